@@ -197,6 +197,12 @@ class TwoClients : public ::testing::Test {
     ASSERT_TRUE(Until([&] { return Converged([&](const Snapshot& s) { return !s.contains(marker); }); })) << State();
   }
 
+  // How many files in the recycle bin whose names start with `stem` hold `bytes`.
+  static int InRecycleBin(const std::string& stem, const std::string& bytes) {
+    const std::vector<std::string> binned = VersionsOf(Take(fs::path(win::WideToUtf8(win::TrashDir())) / "files"), stem);
+    return static_cast<int>(std::count(binned.begin(), binned.end(), bytes));
+  }
+
   // Both clients running with `seed` synced into both folders.
   void StartBoth(const std::string& seed) {
     std::ofstream(a_.box / "edit.txt", std::ios::binary) << seed;
@@ -343,14 +349,28 @@ TEST_P(StaleMove, TheEditIsKept) {
     return;
   }
   ExpectSettled([](const Snapshot& s) { return s.empty(); });
-  // Where the user finds it again.
-  const fs::path trash = fs::path(win::WideToUtf8(win::TrashDir())) / "files";
-  const std::vector<std::string> binned = VersionsOf(Take(trash), "edit");
-  EXPECT_EQ(std::count(binned.begin(), binned.end(), kTheirs), 1) << "recycle bin:\n" << Describe(Take(trash)) << State();
+  EXPECT_EQ(InRecycleBin("edit", kTheirs), 1) << State();
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StaleMove, ::testing::Bool(),
                          [](const auto& info) { return std::string(info.param ? "Renamed" : "Deleted"); });
+
+// The same with a file added to a folder that the other client, not told of it yet, deletes.
+TEST_F(TwoClients, AFileAddedToAFolderTheOtherDeletesIsKeptInTheRecycleBin) {
+  StartBoth(kSeed);
+  if (HasFatalFailure()) return;
+  Write(a_, "d/old.txt", "old");
+  ASSERT_TRUE(Until([&] { return Converged([](const Snapshot& s) { return s.contains("d/old.txt"); }); })) << State();
+  ASSERT_TRUE(server_.SetFault({.method = "File.getVersion", .count = 20, .delayMs = 6000}));
+  Write(b_, "d/new.txt", kTheirs);
+  ASSERT_TRUE(Until([&] { return ServiceSize(L"\\d\\new.txt") == static_cast<int64_t>(kTheirs.size()); })) << State();
+  const size_t before = Log(a_).size();
+  fs::remove_all(a_.box / "d");
+  ASSERT_TRUE(Until([&] { return Log(a_).find("[req] delete \\d", before) != std::string::npos; })) << State();
+  ASSERT_TRUE(server_.ClearFaults());
+  ExpectSettled([](const Snapshot& s) { return s == Snapshot{{"edit.txt", kSeed}}; });
+  EXPECT_EQ(InRecycleBin("new", kTheirs), 1) << State();
+}
 
 // Both make a folder of the same name, each with a file of its own, at once or with one of
 // them offline: the folders merge.
