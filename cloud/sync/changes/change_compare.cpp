@@ -7,11 +7,14 @@
 #include <system_error>
 #include <thread>
 
+#include "engine/block_transfer.h"
 #include "engine/file_system.h"
+#include "engine/hash.h"
 #include "engine/sync_log.h"
 #include "sync/changes/change_queue.h"
 #include "sync/base/system.h"
 #include "sync/base/util.h"
+#include "win/shell.h"
 #include "win/time.h"
 #include "win/fs_path.h"
 
@@ -294,7 +297,10 @@ int ChangeQueue::CompareCloudFile(SyncFileRecord& c, std::wstring& text, std::ma
     text += L"down - cloud is new\r\n";
     return kItemDown;
   }
-  if (same(loc.modifyTime, c.modifyTime) && loc.size == c.size) {
+  // Both changed to the same. Size and time can also agree by chance (one character changed
+  // on each side within a second), so the bytes decide.
+  if (same(loc.modifyTime, c.modifyTime) && loc.size == c.size &&
+      (c.contentHash.empty() || engine::SameDigest(engine::HashFileBlocks(path), c.contentHash))) {
     text += L"same\r\n";
     if (env_.journal) env_.journal->SaveEntry(c);
     return kItemSynced;
@@ -347,7 +353,9 @@ void ChangeQueue::ProcessJournalOrphans() {
       if (exists && !engine::IsShortPath(path) && static_cast<int64_t>(info.size) == row.size &&
           engineVersion >= journalVersion && engine::SameFileTime(static_cast<uint32_t>(info.lastWriteTime), row.modifyTime, env_.fat32) &&
           !info.isDirectory) {
-        deleted = engine::RemoveFile(path);
+        // The copy goes to the recycle bin, not past it: it may be an edit made here that the
+        // client which deleted the file had not received yet, and nowhere else keeps it.
+        deleted = win::MoveToTrash(path);
         if (deleted) {
           ++env_.transfers->tipsDeleted;
           env_.transfers->lastDeletedPath = path;

@@ -14,7 +14,9 @@
 #include "sync/engine/engine.h"
 #include "sync/base/settings.h"
 #include "sync_temp.h"
+#include "engine/hash.h"
 #include "win/message.h"
+#include "win/shell.h"
 #include "win/text.h"
 #include "win/time.h"
 
@@ -451,6 +453,34 @@ TEST_F(ChangeQueueTest, TheCloudComparisonDecidesPerFile) {
   EXPECT_TRUE(changes_->diskChanged);
 }
 
+// Changed on both sides to the same size and time: equal bytes are in step, other bytes (a
+// character changed on each side within one second) are a conflict.
+TEST_F(ChangeQueueTest, BothSidesChangedToOneSizeAndTimeAreToldApartByTheirBytes) {
+  for (const char* name : {"twin.txt", "differ.txt"}) {
+    WriteFile(name, "old");
+    Known(name);
+  }
+  WriteFile("twin.txt", "version a");
+  WriteFile("differ.txt", "version b");
+  fs::last_write_time(fs::path(Local("differ.txt")), fs::last_write_time(fs::path(Local("twin.txt"))));
+  std::vector<SyncFileRecord> listing = {Cloud("twin.txt", 2), Cloud("differ.txt", 2)};
+  // The cloud holds "version a" under both names.
+  for (SyncFileRecord& c : listing) c.contentHash = engine::HashFileBlocks(Local("twin.txt"));
+  changes_->CompareCloud(listing);
+  EXPECT_EQ(Downloads(), std::vector<std::wstring>{Local("differ.txt")});
+  EXPECT_EQ(status_.GetFileStatus(Local("twin.txt")), kItemSynced);
+  SyncFileRecord row;
+  ASSERT_TRUE(journal_.GetEntry(L"\\twin.txt", row));
+  EXPECT_EQ(row.version, 2u);
+  // The local "version b" is kept beside the name the download takes.
+  EXPECT_FALSE(fs::exists(fs::path(Local("differ.txt"))));
+  int backups = 0;
+  for (const auto& entry : fs::directory_iterator(fs::path(Local(""))))
+    if (entry.path().filename().string().starts_with("differ(") && tree_.Read("Sync/" + entry.path().filename().string()) == "version b")
+      ++backups;
+  EXPECT_EQ(backups, 1);
+}
+
 TEST_F(ChangeQueueTest, ItemsDeletedWhileClosedAreDeletedInTheCloudOnlyAfterACompletedPass) {
   fs::create_directories(fs::path(Local("A/B")));
   WriteFile("A/B/f.txt", "f");
@@ -496,6 +526,8 @@ TEST_F(ChangeQueueTest, OrphansAreDeletedLocallyOnlyWhenUntouchedAndTheListingWa
   changes_->CompareCloud(listing);
   changes_->ProcessJournalOrphans();
   EXPECT_FALSE(fs::exists(fs::path(Local("untouched.txt"))));
+  // In the recycle bin: another client that deleted the file may not have had this version.
+  EXPECT_TRUE(fs::exists(fs::path(win::WideToUtf8(win::TrashDir())) / "files" / "untouched.txt"));
   EXPECT_EQ(tree_.Read("Sync/edited.txt"), "edited");
   EXPECT_FALSE(journal_.GetEntry(L"\\untouched.txt", row));
   EXPECT_FALSE(journal_.GetEntry(L"\\edited.txt", row));

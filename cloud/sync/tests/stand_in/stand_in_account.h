@@ -12,14 +12,19 @@
 
 namespace skysync::testing {
 
+// "sync.ini" naming the stand-in as login and API host, with its signing salt.
+inline std::string StandInIni(cloudservice::testing::CloudServer& server) {
+  std::string ini = "[server]\nlogin=" + server.hostPort() + "\napi=" + server.hostPort() + "\n";
+  if (!server.signSecret().empty()) ini += "sign_salt=" + server.signSecret() + "\n";
+  return ini;
+}
+
 inline cloudservice::testing::AccountCookies UseStandInAccount(cloudservice::testing::CloudServer& server,
                                                                const TempTree& tree, const std::string& qid,
                                                                const std::string& extraIni = "") {
   cloudservice::testing::AccountCookies account = server.CreateAccount(qid, "pw");
   EXPECT_FALSE(account.qid.empty());
-  std::string ini = "[server]\nlogin=" + server.hostPort() + "\napi=" + server.hostPort() + "\n";
-  if (!server.signSecret().empty()) ini += "sign_salt=" + server.signSecret() + "\n";
-  ini += extraIni;
+  const std::string ini = StandInIni(server) + extraIni;
   Settings().Init(L"2", {tree.Write("prog/sync.ini", ini), tree.Path("appdata")});
   Settings().SetUser(win::Utf8ToWide(qid), 0);
   Settings().SetLoginText(win::Utf8ToWide(account.LoginText()));

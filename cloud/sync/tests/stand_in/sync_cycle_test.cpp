@@ -32,6 +32,7 @@
 #include "sync/front/sync_api.h"
 #include "../sync_temp.h"
 #include "engine_thread.h"
+#include "service_listing.h"
 #include "stand_in_account.h"
 #include "transfer_harness.h"
 #include "win/folders.h"
@@ -187,46 +188,7 @@ class SyncCycle : public ::testing::Test {
   // The service's files and folders ("\a\b"; folders end in "\"), read by a client of its
   // own on its own thread.
   std::vector<std::wstring> ServiceTree() {
-    return std::async(std::launch::async, [this] {
-             std::vector<std::wstring> paths;
-             skysync::testing::SyncTransferHarness checker;
-             if (!checker.Start(win::ProgramDir() + L"/..", account_.LoginText(), tree_.Path("checker.db"),
-                                tree_.Path("checker")))
-               return paths;
-             auto bgsp = checker.Run(catalogue::GetBgsp());
-             auto* base = bgsp ? dynamic_cast<BgspRecord*>(bgsp->reply.get()) : nullptr;
-             if (!base) return paths;
-             SyncNodeMap nodes, changes;
-             std::wstring gsp = base->bgsp, spnid;
-             for (int page = 0; page < 100; ++page) {
-               auto reply = checker.Run(catalogue::GetGlobalNodes(base->bgsp, gsp, spnid, 1000));
-               auto* r = reply ? dynamic_cast<NodesRecord*>(reply->reply.get()) : nullptr;
-               if (!r) return paths;
-               for (const auto& [nid, node] : r->nodes) nodes[nid] = node;
-               if (r->nodes.size() < 1000 || r->gsp.empty()) break;
-               gsp = r->gsp;
-               spnid = r->spnid;
-             }
-             gsp = base->bgsp;
-             spnid.clear();
-             for (int page = 0; page < 100; ++page) {
-               auto reply = checker.Run(catalogue::GetIncrGlobal(gsp, spnid, 1000));
-               auto* r = reply ? dynamic_cast<NodesRecord*>(reply->reply.get()) : nullptr;
-               if (!r) break;
-               engine::MergeNewerNodes(changes, r->nodes, [](const SyncFileRecord& n) { return n.nodeVersion; });
-               if (r->retnum < 1000 || r->gsp.empty()) break;
-               gsp = r->gsp;
-               spnid = r->spnid;
-             }
-             engine::ApplyNodeChanges(
-                 nodes, changes, [](const SyncFileRecord& n) { return n.status; },
-                 [](const SyncFileRecord& n) -> const std::wstring& { return n.name; });
-             for (const SyncFileRecord& f : ConvertNodeTree(nodes).files)
-               paths.push_back(f.serverPath + (f.IsFolder() ? L"\\" : L""));
-             std::sort(paths.begin(), paths.end());
-             return paths;
-           })
-        .get();
+    return skysync::testing::ServicePaths(account_.LoginText(), tree_.Path("checker.db"), tree_.Path("checker"));
   }
 
   // The client's selective-sync choices, handed over as the interface does; the engine
@@ -605,10 +567,10 @@ TEST(SyncCycleChild, SyncsUntilKilled) {
   std::ifstream in(briefFile, std::ios::binary);
   std::vector<std::wstring> f;
   for (std::string line; std::getline(in, line);) f.push_back(win::Utf8ToWide(line));
-  ASSERT_EQ(f.size(), 5u);
+  ASSERT_GE(f.size(), 5u);  // settings, data folder, user, login text, sync folder[, device id]
   CSync sync(L"2", {f[0], f[1], win::ProgramDir() + L"/.."});
   Settings().version = "1.0";
-  Settings().deviceId = "dev1";
+  Settings().deviceId = f.size() > 5 ? win::WideToUtf8(f[5]) : "dev1";
   Settings().deviceName = L"pc";
   sync.SetUser(f[2].c_str(), 0);
   sync.SetPwd(f[3].c_str());
