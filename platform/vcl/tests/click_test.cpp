@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QListWidget>
 #include <QPushButton>
 #include <QWidget>
 
@@ -14,6 +15,7 @@
 namespace {
 
 using vcl::testing::Click;
+using vcl::testing::DoubleClickAt;
 
 struct Window {
   QWidget window;
@@ -35,6 +37,19 @@ TEST(ClickTest, PressesAShownButtonAndTicksABoxWiderThanItsText) {
   EXPECT_EQ(w.pressed, 1);
   EXPECT_TRUE(Click(w.box));
   EXPECT_TRUE(w.box->isChecked());
+}
+
+TEST(ClickTest, ADoubleClickOpensAListRowOnce) {
+  QWidget window;
+  window.resize(300, 200);
+  auto* list = new QListWidget(&window);
+  list->setGeometry(0, 0, 300, 200);
+  list->addItems({"a", "b"});
+  window.show();
+  QStringList opened;
+  QObject::connect(list, &QListWidget::itemDoubleClicked, [&](QListWidgetItem* item) { opened << item->text(); });
+  EXPECT_TRUE(DoubleClickAt(list->viewport(), list->visualItemRect(list->item(1)).center()));
+  EXPECT_EQ(opened, QStringList{"b"});
 }
 
 TEST(ClickTest, FailsAndPressesNothingWhereAPersonCouldNotClick) {

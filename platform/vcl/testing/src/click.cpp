@@ -69,22 +69,33 @@ std::string InTheWay(QWidget* control, QPoint at) {
   return {};
 }
 
-}  // namespace
-
-bool ClickAt(QWidget* control, QPoint at) {
+// Sends `action` at `at` of `control` through its window when a person could reach it there.
+bool Press(QTest::MouseAction action, QWidget* control, QPoint at, std::source_location where) {
   if (!control) {
-    ADD_FAILURE() << "no control to click";
+    ADD_FAILURE_AT(where.file_name(), where.line()) << "no control to click";
     return false;
   }
   if (const std::string why = InTheWay(control, at); !why.empty()) {
-    ADD_FAILURE() << "a person cannot click " << Describe(control) << ": " << why;
+    ADD_FAILURE_AT(where.file_name(), where.line()) << "a person cannot click " << Describe(control) << ": " << why;
     return false;
   }
   QWidget* window = control->window();
-  QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, control->mapTo(window, at));
+  QTest::mouseEvent(action, window->windowHandle(), Qt::LeftButton, {}, control->mapTo(window, at));
   return true;
 }
 
-bool Click(QWidget* control) { return ClickAt(control, control ? Middle(control) : QPoint()); }
+}  // namespace
+
+bool ClickAt(QWidget* control, QPoint at, std::source_location where) {
+  return Press(QTest::MouseClick, control, at, where);
+}
+
+bool DoubleClickAt(QWidget* control, QPoint at, std::source_location where) {
+  return Press(QTest::MouseDClick, control, at, where);
+}
+
+bool Click(QWidget* control, std::source_location where) {
+  return ClickAt(control, control ? Middle(control) : QPoint(), where);
+}
 
 }  // namespace vcl::testing
