@@ -2,12 +2,14 @@
 
 #include <QDateEdit>
 #include <QPushButton>
+#include <QTabBar>
 
 #include "dealer/testing/core_fixture.h"
 #include "dealer/cleanup.h"
 #include "dealer/cleanup_form.h"
 #include "dealer/schema_version.h"
 #include "vcl/forms.h"
+#include "vcl/testing/click.h"
 
 namespace {
 
@@ -41,14 +43,15 @@ class CleanupTest : public dealer::testing::AccountSetTest {
 TEST_P(CleanupTest, HistoryGoesByDateWithItsLinesLiveAndArchived) {
   vcl::ScopedMessageAnswers answers;
   TForm_sjwh_sjzlcsh f(*conn_);
+  f.show();
   f.FormShow();
   EXPECT_EQ(f.rq2->date(), QDate::currentDate());
   f.rq1->setDate(QDate(2026, 1, 1));
   f.rq2->setDate(QDate(2026, 1, 31));
   answers.Push(MsgResult::No);
-  f.Btn_ck_del->click();
+  vcl::testing::Click(f.Btn_ck_del);
   EXPECT_EQ(Count("Sales"), 3);
-  f.Btn_ck_del->click();
+  vcl::testing::Click(f.Btn_ck_del);
   EXPECT_EQ(answers.Texts().last(), "出库历史删除成功！");
   EXPECT_EQ(Codes("Sales"), QStringList{"S2"});
   EXPECT_EQ(Codes("SalesList"), QStringList{"S2"});
@@ -60,7 +63,7 @@ TEST_P(CleanupTest, HistoryGoesByDateWithItsLinesLiveAndArchived) {
   f.rq1->setDate(QDate(2026, 3, 1));
   f.rq2->setDate(QDate(2025, 1, 1));
   answers.Clear();
-  f.Btn_ck_del->click();
+  vcl::testing::Click(f.Btn_ck_del);
   EXPECT_EQ(answers.Texts().last(), "删除日期从不能大于删除日期至，请重新选择！");
   EXPECT_EQ(Count("Sales") + Count("Sales_bak"), 2);
   EXPECT_THROW(dealer::cleanup::DeleteHistory(*conn_, dealer::cleanup::History::Sales, QDate(2026, 3, 1),
@@ -117,11 +120,14 @@ TEST_P(CleanupTest, ClearingAllKeepsUsersSettingsAndTheShopsMember) {
   conn_->Exec("insert into CustomerMember (kh, up_dm) values ('k0', 'A0'), ('k1', 'A1'), ('k2', '')");
   conn_->Exec("insert into Stock_bak (pjbm, jcrq) values ('X', '2026-01-31')");
   TForm_sjwh_sjzlcsh f(*conn_);
+  f.show();
   f.FormShow();
   const int users = Count("TableUsers"), params = Count("ParameterPrice"), dict = Count("DataDictionary");
+  QTabBar* tabs = f.PageControl1->tabBar();
+  vcl::testing::ClickAt(tabs, tabs->tabRect(f.PageControl1->indexOf(f.Btn_del_all->parentWidget())).center());
   for (int run = 0; run < 2; ++run) {
     answers.Clear();
-    f.Btn_del_all->click();
+    vcl::testing::Click(f.Btn_del_all);
     EXPECT_EQ(answers.Texts().last(), "数据已被清除，您可以重新录入数据！");
   }
   EXPECT_EQ(answers.Shown().front().text, "此操作将清除库中所有数据，且数据不能恢复！\r\r您确定要清除吗？？？");

@@ -37,6 +37,7 @@
 #include "dealer/data_module.h"
 #include "dealer/system_params_form.h"
 #include "dealer/users_form.h"
+#include "vcl/testing/click.h"
 #include "vcl/testing/wait.h"
 
 namespace {
@@ -204,7 +205,7 @@ TEST_P(DeskTest, MenusFollowTheUsersRights) {
                 code.startsWith("XS-" + QDate::currentDate().toString("yyyyMMdd") + "-"))
         << code.toStdString();
     code.clear();
-    w.PageButton("CKKD")->click();  // the repair page's sales button forwards to the same entry
+    vcl::testing::Click(w.PageButton("CKKD"));  // the repair page's sales button forwards to the same entry
     EXPECT_FALSE(code.isEmpty());
   }));
   dealer::UnregisterForm("TForm_xs_xsd_lscx");
@@ -1021,7 +1022,7 @@ TEST_P(DeskTest, LocksUnlocksAndExits) {
       lock->Edit_pwd->setText("secret");
       lock->Unlock();
     });
-    w.Btn_lock->click();
+    vcl::testing::Click(w.Btn_lock);
     EXPECT_EQ(labels, QStringList({"** 系统处于锁定状态，只能由【admin】解锁 **", "1"}));
     EXPECT_TRUE(w.isVisible());
 
@@ -1758,14 +1759,17 @@ TEST_P(CommandsTest, EachKindOfCommandHandsTheFormWhatItsRowSays) {
     w.RunEntry("N4_6");
     EXPECT_TRUE(opened.value(0).billCode.startsWith("PD-")) << opened.value(0).billCode.toStdString();
 
-    // Page buttons with their own right test: the member consumption query.
+    // Page buttons with their own right test: the member consumption query, on the car beauty
+    // page, then the repair page's query.
     opened.clear();
-    w.PageButton("MRCX_3")->click();
+    vcl::testing::Click(w.findChild<QToolButton*>("RzBmpButton8"));  // 汽车美容
+    vcl::testing::Click(w.PageButton("MRCX_3"));
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened[0].callerTag, "WXD_LSCX");
     EXPECT_EQ(opened[0].tab1, "单号");
     EXPECT_EQ(opened[0].tab2, "明细");
-    w.PageButton("WXCX3")->click();
+    vcl::testing::Click(w.findChild<QToolButton*>("RzBmpButton7"));  // 维修管理
+    vcl::testing::Click(w.PageButton("WXCX3"));
     EXPECT_EQ(opened.value(1).caption, "已结算查询");
     EXPECT_EQ(opened.value(1).mode, "left_owing");
 

@@ -11,6 +11,7 @@
 #include "dealer/password.h"
 #include "dealer/password_dialogs.h"
 #include "vcl/testing/app.h"
+#include "vcl/testing/click.h"
 
 using namespace dealer;
 
@@ -51,7 +52,7 @@ TEST(InputQueryPwdTest, OkReturnsTheTextAndCancelKeepsTheValue) {
 
   OnPasswordBox([](PasswordQueryDialog* d) {
     d->Edit->clear();
-    d->OkButton->click();
+    vcl::testing::Click(d->OkButton);
   });
   EXPECT_TRUE(InputQueryPwd("密码验证", "请输入查看成本价密码：", value));
   EXPECT_EQ(value, "");
@@ -162,7 +163,7 @@ TEST_P(PasswordFormsTest, LockScreenOpensOnlyForTheRightPassword) {
   QTest::keyClick(lock.Edit_pwd, Qt::Key_Return);
   EXPECT_EQ(answers.Texts().last(), "请输入您的解锁【密码】！");
   lock.Edit_pwd->setText("secret");  // another user's password does not unlock
-  lock.Btn_unlock->click();
+  vcl::testing::Click(lock.Btn_unlock);
   EXPECT_EQ(answers.Texts().last(), "您输入的解锁【密码】不正确！");
   EXPECT_TRUE(lock.Edit_pwd->text().isEmpty());
 
@@ -173,7 +174,7 @@ TEST_P(PasswordFormsTest, LockScreenOpensOnlyForTheRightPassword) {
   // Barred after logging in: the right password no longer unlocks.
   conn_->Exec("update TableUsers set SYXT_YESNO = 'NO' where MC = 'bob'");
   lock.Edit_pwd->setText("pw");
-  lock.Btn_unlock->click();
+  vcl::testing::Click(lock.Btn_unlock);
   EXPECT_EQ(answers.Texts().last(), "您输入的解锁【密码】不正确！");
   EXPECT_TRUE(lock.isVisible());
 
@@ -187,7 +188,7 @@ TEST_P(PasswordFormsTest, LockScreenOpensOnlyForTheRightPassword) {
   TForm_sjwh_lock again(*conn_);
   again.OnExit = [&] { ++exits; };
   again.show();
-  again.Btn_exit->click();
+  vcl::testing::Click(again.Btn_exit);
   EXPECT_EQ(exits, 1);
   EXPECT_EQ(again.result(), TForm_sjwh_lock::ExitResult);
   EXPECT_FALSE(again.isVisible());

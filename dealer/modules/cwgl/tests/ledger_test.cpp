@@ -16,6 +16,7 @@
 #include "dealer/function_unit.h"
 #include "dealer/testing/module_fixture.h"
 #include "stations.h"
+#include "vcl/testing/click.h"
 #ifdef DEALER_HAVE_REPORT
 #include <QFile>
 #include <QTemporaryDir>
@@ -305,6 +306,7 @@ TEST_P(LedgerTest, SettlingTheTickedBillsRefreshesTheLedger) {
   conn().Exec("insert into Customer (khmc, khmc_jm, yck) values ('甲', 'J', 80)");
   LedgerForm::SettleOpener() = [](LedgerForm* ledger, const LedgerForm::HandOver& h) {
     SettleForm s(Ledger::Sales, ledger);
+    s.show();
     s.PartyName = h.party;
     s.BillList = h.bills.join(",");
     s.C_sqje_hj->setText(forms::Money(h.owed));
@@ -314,7 +316,7 @@ TEST_P(LedgerTest, SettlingTheTickedBillsRefreshesTheLedger) {
     EXPECT_EQ(s.C_zyle_hj->text(), "80.00");
     s.C_yh_je->setText("10");
     EXPECT_EQ(s.C_bcjk_hj->text(), "590.00") << "a discount resets the amount to the amount due";
-    s.C_syylk->click();  // use the deposit: the amount paid is typed afresh
+    vcl::testing::Click(s.C_syylk);  // use the deposit: the amount paid is typed afresh
     EXPECT_TRUE(s.C_bcjk_hj->text().isEmpty());
     s.C_bcjk_hj->setText("260");
     s.jsfs->setCurrentText("现金");
@@ -375,6 +377,7 @@ TEST_P(LedgerTest, SettlingTheTickedBillsRefreshesTheLedger) {
 TEST_P(LedgerTest, SettleChecksItsFieldsBeforeAskingAndWritesNothingOnNo) {
   AddSale("XS-1", "甲", 100);
   SettleForm s(Ledger::Sales);
+  s.show();
   s.PartyName = "甲";
   s.BillList = "XS-1";
   s.C_sqje_hj->setText("100");
@@ -390,7 +393,7 @@ TEST_P(LedgerTest, SettleChecksItsFieldsBeforeAskingAndWritesNothingOnNo) {
   }
   {
     vcl::ScopedMessageAnswers answers;
-    s.C_syylk->click();  // no deposit on file
+    vcl::testing::Click(s.C_syylk);  // no deposit on file
     EXPECT_FALSE(s.C_syylk->isChecked());
     EXPECT_EQ(answers.Texts(), QStringList{"此客户预留款为零不能使用！"});
   }

@@ -18,6 +18,7 @@
 #include "dealer/khgl/summary_form.h"
 #include "dealer/main_window.h"
 #include "dealer/password.h"
+#include "vcl/testing/click.h"
 
 namespace dealer::fw {
 namespace {
@@ -177,7 +178,7 @@ TEST_P(BeautyWindowsTest, TheMemberWindowsOpenThePickerAndTheLineEdit) {
       picker->xmmc->setText("JX");
       if (!picker->Select()) picker->reject();
     });
-    button->click();
+    vcl::testing::Click(button);
     EXPECT_EQ(box->text(), "精洗") << button->objectName().toStdString();
   };
   for (const bool reminders : {false, true}) {
@@ -213,7 +214,7 @@ TEST_P(BeautyWindowsTest, TheMemberWindowsOpenThePickerAndTheLineEdit) {
     emit edit->dj->textEdited("25");
     if (!edit->Save()) edit->reject();
   });
-  lines.Btn_xg->click();
+  vcl::testing::Click(lines.Btn_xg);
   EXPECT_EQ(edited, "精洗|30.00") << answers.Texts().join("|").toStdString();
   EXPECT_EQ(Dec("select xsje from SalesServiceItem where car_code = :c", {{"c", bill}}), Decimal(25));
   EXPECT_EQ(Decimal::FromField(lines.Query_list.FieldByName("xsje")), Decimal(25));  // the entry read it again
@@ -291,7 +292,7 @@ TEST_P(BeautyWindowsTest, AWalkInBillTurnsIntoTheMembersAndAnUnpaidBillIsHeld) {
     conv->khmc->setCurrentIndex(2);
     EXPECT_TRUE(conv->Save());
   });
-  form.Btn_zhyk->click();
+  vcl::testing::Click(form.Btn_zhyk);
   EXPECT_EQ(answers.Texts(), QStringList{"【会员卡号】8002已禁用，请重新输入！"});
   EXPECT_EQ(form.MemberCode, "Z7");
   EXPECT_EQ(form.MemberPriceLevel, "B");

@@ -13,6 +13,7 @@
 #include "dealer/khgl/forms.h"
 #include "dealer/testing/module_fixture.h"
 #include "vcl/dialogs.h"
+#include "vcl/testing/click.h"
 
 namespace dealer::khgl {
 namespace {
@@ -233,10 +234,10 @@ TEST_P(AppointmentsTest, TheClerkBooksHandlesAndUnhandlesThroughTheWindows) {
   list.show();
   EXPECT_TRUE(list.Query_khda.IsEmpty());
   EXPECT_FALSE(list.GridEh_khda->Column(list.GridEh_khda->FindColumn("xmmc")).visible);  // "未处理"
-  list.R_2->click();
+  vcl::testing::Click(list.R_2);
   EXPECT_TRUE(list.GridEh_khda->Column(list.GridEh_khda->FindColumn("xmmc")).visible);
   EXPECT_FALSE(list.GridEh_khda->Column(list.GridEh_khda->FindColumn("oper_time")).visible);
-  list.R_1->click();
+  vcl::testing::Click(list.R_1);
   {
     AppointmentEntryForm entry(&list);
     entry.ReserveKind = list.ReserveKind;
@@ -274,7 +275,7 @@ TEST_P(AppointmentsTest, TheClerkBooksHandlesAndUnhandlesThroughTheWindows) {
   });
   list.Handle();
   EXPECT_EQ(One("select cl_bz from Customer_Reserve"), "已到店");
-  list.R_3->click();  // "全部" lists today's appointments, handled or not
+  vcl::testing::Click(list.R_3);  // "全部" lists today's appointments, handled or not
   EXPECT_TRUE(list.rq1_1.Checked() && list.rq2_1.Checked());
   EXPECT_FALSE(list.GridEh_khda->Column(list.GridEh_khda->FindColumn("xmmc")).visible);
   list.rq1_1.tick->setChecked(false);

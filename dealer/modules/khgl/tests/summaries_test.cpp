@@ -7,6 +7,7 @@
 #include "dealer/khgl/summary_form.h"
 #include "dealer/testing/module_fixture.h"
 #include "vcl/dialogs.h"
+#include "vcl/testing/click.h"
 
 namespace dealer::khgl {
 namespace {
@@ -88,13 +89,14 @@ TEST_P(SummariesTest, CountedCardsShowTheirPackageAndFilterOnUsesLeft) {
 TEST_P(SummariesTest, TheWindowsStayEmptyUntilSearchedAndSayWhenNothingIsFound) {
   for (bool storedValue : {false, true}) {
     SummaryForm f(storedValue);
+    f.show();
     EXPECT_FALSE(f.Query_khda.Active());
     vcl::ScopedMessageAnswers answers{vcl::MsgResult::Ok};
     f.K_kbh->setText("9999");
     f.Search();
     EXPECT_EQ(answers.Texts(), QStringList({"没有找到相关信息！"}));
     f.Clear();
-    f.R_1->click();
+    vcl::testing::Click(f.R_1);
     const int rows = storedValue ? 3 : 2;
     EXPECT_EQ(f.Query_khda.RecordCount(), rows);
     // The first column numbers the rows ("序号"), their count in its footer.

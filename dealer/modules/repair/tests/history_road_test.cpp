@@ -13,6 +13,7 @@
 #include "dealer/repair/forms.h"
 #include "dealer/repair/history_forms.h"
 #include "dealer/repair/order_form.h"
+#include "vcl/testing/click.h"
 
 namespace dealer::repair {
 namespace {
@@ -42,6 +43,7 @@ TEST_P(HistoryRoadTest, EveryEntryAndButtonOpensItsModeAndTheListPrints) {
   QList<Opened> opened;
   std::function<void(TForm_wx_wxd_lscx&)> also;
   SetHistoryDialogRunner([&](vcl::Form& d) {
+    d.show();
     auto* f = dynamic_cast<TForm_wx_wxd_lscx*>(&d);
     ASSERT_TRUE(f);
     opened << Opened{f->windowTitle(), f->BillPrefix,
@@ -82,7 +84,7 @@ TEST_P(HistoryRoadTest, EveryEntryAndButtonOpensItsModeAndTheListPrints) {
       QAbstractButton* b = w.PageButton(c.entry);
       ASSERT_TRUE(b) << c.entry;
       ASSERT_TRUE(b->isEnabled()) << c.entry;
-      b->click();
+      vcl::testing::Click(b);
       ASSERT_EQ(opened.size(), 1) << c.entry;
       EXPECT_EQ(opened[0].caption, QString::fromUtf8(c.caption)) << c.entry;
       EXPECT_EQ(opened[0].state, QString::fromUtf8(c.state)) << c.entry;
@@ -93,8 +95,8 @@ TEST_P(HistoryRoadTest, EveryEntryAndButtonOpensItsModeAndTheListPrints) {
       f.Btn_cxClick();
       ASSERT_EQ(f.Query_dh.RecordCount(), 1);
       EXPECT_EQ(f.detail.items.RecordCount(), 1);
-      f.Btn_jd->click();
-      f.Btn_cwd->click();
+      vcl::testing::Click(f.Btn_jd);
+      vcl::testing::Click(f.Btn_cwd);
       const QString shots = qEnvironmentVariable("DEALERDESK_SCREENSHOTS");
       if (!shots.isEmpty()) {
         f.show();

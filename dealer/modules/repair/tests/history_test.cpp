@@ -9,6 +9,7 @@
 #include "dealer/repair/history_forms.h"
 #include "dealer/repair/order_form.h"
 #include "repair_fixture.h"
+#include "vcl/testing/click.h"
 #include "vcl/testing/stations.h"
 
 namespace dealer::repair {
@@ -341,6 +342,7 @@ TEST_P(HistoryTest, TheFormsReopenVoidHideAndEditTheCurrentOrder) {
   const QString b = Settled("沪B00001");
   TForm_wx_wxd_lscx f;
   f.Mode = HistoryModeFor("settled");
+  f.show();
   f.FormShow();
   f.Btn_cxClick();
   ASSERT_EQ(f.Query_dh.RecordCount(), 2);
@@ -350,50 +352,53 @@ TEST_P(HistoryTest, TheFormsReopenVoidHideAndEditTheCurrentOrder) {
   EXPECT_TRUE(f.Btn_xg->isEnabled());
   EXPECT_TRUE(f.Btn_tj->isEnabled());
   EXPECT_FALSE(f.Btn_js->isEnabled());
-  f.Btn_tj->click();
+  vcl::testing::Click(f.Btn_tj);
   EXPECT_EQ(Text("select car_bs from Repair where car_code = :c", a), "3");
   EXPECT_EQ(f.Query_dh.RecordCount(), 1);  // no longer settled
 
   // Hidden, then shown again from the 已隐藏 list.
   f.GridEh_dh->SetCurrentSourceRow(0);
-  f.Btn_show->click();
+  vcl::testing::Click(f.Btn_show);
   EXPECT_EQ(Text("select Del from Repair where car_code = :c", b), "1");
-  f.R_y3->click();
+  vcl::testing::Click(f.R_y3);
   ASSERT_EQ(f.Query_dh.RecordCount(), 1);
   EXPECT_EQ(f.Btn_show->text(), "显示");
-  f.Btn_show->click();
+  vcl::testing::Click(f.Btn_show);
   EXPECT_EQ(Text("select Del from Repair where car_code = :c", b), "0");
 
   // The edit dialog, through its runner.
-  f.R_y2->click();
+  vcl::testing::Click(f.R_y2);
   ASSERT_EQ(f.Query_dh.RecordCount(), 1);
   SetHistoryDialogRunner([&](vcl::Form& d) {
+    d.show();
     auto& e = dynamic_cast<TForm_wx_wxd_lscx_edit&>(d);
     EXPECT_EQ(e.EditRowId.toLongLong(), IdOf(b));
     e.bz->setText("改过");
-    e.Btn_save->click();
+    vcl::testing::Click(e.Btn_save);
   });
-  f.Btn_xg->click();
+  vcl::testing::Click(f.Btn_xg);
   EXPECT_EQ(Text("select bz from Repair where car_code = :c", b), "改过");
 
   // The advanced filter appends once.
   SetHistoryDialogRunner([&](vcl::Form& d) {
+    d.show();
     auto& g = dynamic_cast<TForm_wx_wxd_gjcx&>(d);
     g.inputs["sxr"]->setText("没有这个人");
-    g.Btn_search->click();
+    vcl::testing::Click(g.Btn_search);
   });
-  f.Btn_gjcx->click();
+  vcl::testing::Click(f.Btn_gjcx);
   EXPECT_EQ(f.Query_dh.RecordCount(), 0);
-  f.Btn_cx->click();
+  vcl::testing::Click(f.Btn_cx);
   EXPECT_EQ(f.Query_dh.RecordCount(), 1);
 
   // Void from the list.
-  f.Btn_zf->click();
+  vcl::testing::Click(f.Btn_zf);
   EXPECT_EQ(Rows("select count(*) from Repair where car_code = :c", b), 0);
   EXPECT_EQ(Rows("select count(*) from Repair_Log where car_code = :c", b), 1);
   EXPECT_EQ(f.Query_dh.RecordCount(), 0);
-  // Nothing to act on: every action does nothing.
-  for (QPushButton* btn : {f.Btn_tj, f.Btn_zf, f.Btn_show, f.Btn_xg, f.Btn_ck}) btn->click();
+  // Nothing to act on: no action can be pressed.
+  for (QPushButton* btn : {f.Btn_tj, f.Btn_zf, f.Btn_show, f.Btn_xg, f.Btn_ck})
+    EXPECT_FALSE(btn->isEnabled()) << btn->objectName().toStdString();
 }
 
 TEST_P(HistoryTest, TheEditDialogRefusesACostThatIsNoNumberInsteadOfSavingItAsNothing) {
@@ -449,19 +454,20 @@ TEST_P(HistoryTest, AComplaintIsRecordedOnceAndFoundInTheComplaintQuery) {
   const QString code = Settled();
   int saves = 0;
   SetHistoryDialogRunner([&](vcl::Form& d) {
+    d.show();
     if (auto* t = dynamic_cast<TForm_wx_tsgl*>(&d)) {
       EXPECT_EQ(t->L_car_code->text(), code);
       EXPECT_EQ(t->L_cphm->text(), "京A12345");
       if (saves++ == 0) {
         EXPECT_TRUE(t->ts_tsnr->toPlainText().isEmpty());
         t->ts_tsnr->setPlainText("异响'); --");
-        t->Btn_bc->click();
+        vcl::testing::Click(t->Btn_bc);
         t->ts_gzzd->setPlainText("刹车片磨损");
-        t->Btn_bcfh->click();  // the same row again, then closed
+        vcl::testing::Click(t->Btn_bcfh);  // the same row again, then closed
       } else {
         EXPECT_EQ(t->ts_tsnr->toPlainText(), "异响'); --");
         t->ts_cljg->setPlainText("不保存");
-        t->Btn_tc->click();
+        vcl::testing::Click(t->Btn_tc);
       }
       return;
     }
@@ -470,7 +476,7 @@ TEST_P(HistoryTest, AComplaintIsRecordedOnceAndFoundInTheComplaintQuery) {
     ASSERT_EQ(f.Query_dh.RecordCount(), 1);
     if (f.windowTitle() == "投诉登记") {
       ASSERT_TRUE(f.Btn_tsdj->isEnabled());
-      f.Btn_tsdj->click();
+      vcl::testing::Click(f.Btn_tsdj);
       EXPECT_EQ(f.detail.pages->currentIndex(), 2);
       EXPECT_EQ(f.detail.ts_gzzd->toPlainText(), "刹车片磨损");
     } else {
@@ -502,6 +508,7 @@ TEST_P(HistoryTest, APlatesHistoryListsAtOnceAndTheVoidLogKeepsEachVoidApart) {
   // From the repair order's 维修历史: the plate's settled orders, before the form shows.
   TForm_wx_wxd order;
   order.car_code->setText(NewBillCode(conn(), "Repair", "WX"));
+  order.show();
   order.FormShow();
   order.cphm->setText("京A12345");
   int shown = 0;
@@ -523,7 +530,7 @@ TEST_P(HistoryTest, APlatesHistoryListsAtOnceAndTheVoidLogKeepsEachVoidApart) {
     EXPECT_FALSE(f.Btn_ll->isEnabled());
   });
   ASSERT_TRUE(order.SPB_wxls->isEnabled());
-  order.SPB_wxls->click();
+  vcl::testing::Click(order.SPB_wxls);
   EXPECT_EQ(shown, 1);
 
   // Two voids of one number, each with its own lines.
@@ -533,6 +540,7 @@ TEST_P(HistoryTest, APlatesHistoryListsAtOnceAndTheVoidLogKeepsEachVoidApart) {
               {{"c", first}});
   ASSERT_FALSE(VoidFromHistory(conn(), IdOf(first), "WX", false, actor));
   SetHistoryDialogRunner([&](vcl::Form& d) {
+    d.show();
     auto& f = dynamic_cast<TForm_wx_wxd_lscx&>(d);
     EXPECT_TRUE(f.R_all->isChecked());
     EXPECT_EQ(f.ListPrefix, "WX");
@@ -544,7 +552,7 @@ TEST_P(HistoryTest, APlatesHistoryListsAtOnceAndTheVoidLogKeepsEachVoidApart) {
     f.GridEh_dh->SetCurrentSourceRow(1);
     EXPECT_EQ(f.detail.items.RecordCount(), 1);
     f.GridEh_dh->SetCurrentSourceRow(0);
-    f.Btn_sc->click();
+    vcl::testing::Click(f.Btn_sc);
     EXPECT_EQ(f.Query_dh.RecordCount(), 1);
     EXPECT_EQ(f.detail.items.RecordCount(), 1);  // the remaining void's own line
   });
@@ -578,19 +586,21 @@ TEST_P(HistoryTest, TheRepairOrderTakesAnEstimateAndLoadsAnOldBill) {
 
   TForm_wx_wxd order;
   order.car_code->setText(NewBillCode(conn(), "Repair", "WX"));
+  order.show();
   order.FormShow();
   ASSERT_EQ(OpenRepairOrderForm(), &order);
   ASSERT_TRUE(order.SB_gjzr->isEnabled());
   ASSERT_TRUE(order.SB_2->isEnabled());
   SetHistoryDialogRunner([&](vcl::Form& d) {
+    d.show();
     auto& f = dynamic_cast<TForm_wx_wxd_lscx&>(d);
     EXPECT_EQ(f.windowTitle(), "估价历史查询");
     f.Btn_cxClick();
     ASSERT_EQ(f.Query_dh.RecordCount(), 1);
     ASSERT_TRUE(f.Btn_zwxd->isEnabled());
-    f.Btn_zwxd->click();
+    vcl::testing::Click(f.Btn_zwxd);
   });
-  order.SB_gjzr->click();
+  vcl::testing::Click(order.SB_gjzr);
   const QString taken = order.BillCode();
   EXPECT_TRUE(taken.startsWith("WX"));
   EXPECT_EQ(order.sxr->text(), "估价送修人");
@@ -611,7 +621,7 @@ TEST_P(HistoryTest, TheRepairOrderTakesAnEstimateAndLoadsAnOldBill) {
     ASSERT_EQ(p.Query_xsjd.RecordCount(), 1);
     EXPECT_TRUE(p.Btn_xzClick());
   });
-  order.SB_2->click();
+  vcl::testing::Click(order.SB_2);
   EXPECT_EQ(order.BillCode(), settled);
   EXPECT_EQ(order.LoadedBillState, "2");
   EXPECT_EQ(order.SB_2->text(), "取消");
@@ -619,7 +629,7 @@ TEST_P(HistoryTest, TheRepairOrderTakesAnEstimateAndLoadsAnOldBill) {
 
   // A card-paid order is refused and the form keeps what it has.
   conn().Exec("update Repair set card_kbh = 'K001' where car_code = :c", {{"c", settled}});
-  order.SB_2->click();  // 取消: a new number
+  vcl::testing::Click(order.SB_2);  // 取消: a new number
   const QString fresh = order.BillCode();
   SetHistoryDialogRunner([&](vcl::Form& d) {
     auto& p = dynamic_cast<TForm_wx_wxd_xgjd&>(d);
@@ -628,7 +638,7 @@ TEST_P(HistoryTest, TheRepairOrderTakesAnEstimateAndLoadsAnOldBill) {
     ASSERT_EQ(p.Query_xsjd.RecordCount(), 1);
     EXPECT_FALSE(p.Btn_xzClick());
   });
-  order.SB_2->click();
+  vcl::testing::Click(order.SB_2);
   EXPECT_EQ(order.BillCode(), fresh);
   EXPECT_EQ(answers.Texts().last(), kOldBillCardPaid);
 }

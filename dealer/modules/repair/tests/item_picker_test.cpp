@@ -8,6 +8,7 @@
 #include "dealer/repair/pickers.h"
 #include "dealer/testing/form_fixture.h"
 #include "dealer/repair/testing/order_stand_in.h"
+#include "vcl/testing/click.h"
 
 namespace dealer::repair {
 namespace {
@@ -105,8 +106,9 @@ TEST_P(ItemPickerTest, TheStartBoxGoesIntoTheNewestParameterRowAndTheBaseDataFor
   Data().Conn.Exec("insert into RepairParameterPrint (wxxm_jd) values ('0')");
   const qlonglong newest = Data().Conn.Scalar("select max(id) from RepairParameterPrint").toLongLong();
   TForm_wx_wxxm_add f(order);
+  f.show();
   f.FormShow();
-  f.R_cx->click();
+  vcl::testing::Click(f.R_cx);
   EXPECT_EQ(Params().cs_wxxm_jd, "2");
   EXPECT_EQ(Count("select count(*) from RepairParameterPrint where wxxm_jd = '2'"), 1);
   EXPECT_EQ(Data().Conn.Scalar("select wxxm_jd from RepairParameterPrint where id = :id", {{"id", newest}}).toString(),

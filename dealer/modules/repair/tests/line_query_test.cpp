@@ -5,6 +5,7 @@
 #include "dealer/repair/history_forms.h"
 #include "dealer/repair/line_query.h"
 #include "repair_fixture.h"
+#include "vcl/testing/click.h"
 
 namespace dealer::repair {
 namespace {
@@ -113,19 +114,20 @@ TEST_P(LineQueryTest, TheFormsPrintTheirStatementWithItsValues) {
   QList<OpenRequest> printed;
   RegisterForm("TForm_kc_dysz", [&](const OpenRequest& r) { printed << r; });
   SetLineQueryRunner([&](vcl::Form& d) {
+    d.show();
     if (auto* f = dynamic_cast<TForm_wx_tc_lscx*>(&d)) {
       EXPECT_EQ(f->windowTitle(), "维修领料查询");
       EXPECT_FALSE(f->PageControl1->isTabVisible(0));
       f->pjmc->setText("JYL");
       f->rq1_2.tick->setChecked(true);
       f->rq1_2.date->setDate(QDate(2011, 1, 5));
-      f->Btn_cx1->click();
+      vcl::testing::Click(f->Btn_cx1);
       ASSERT_EQ(f->Query_wxll.RecordCount(), 1);
-      f->Btn_dy1->click();
+      vcl::testing::Click(f->Btn_dy1);
     } else if (auto* r = dynamic_cast<TForm_wx_tjbb_wxpjphb*>(&d)) {
-      r->Btn_tj->click();
+      vcl::testing::Click(r->Btn_tj);
       ASSERT_EQ(r->Query_pjph.RecordCount(), 1);
-      r->Btn_dy->click();
+      vcl::testing::Click(r->Btn_dy);
     }
   });
   OpenForm({.formClass = "TForm_wx_tc_lscx", .caption = "维修领料查询", .page = 1, .extra = {{"TabSheet1", "hidden"}}});

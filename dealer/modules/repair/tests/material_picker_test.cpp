@@ -10,6 +10,7 @@
 #include "dealer/repair/pickers.h"
 #include "dealer/testing/form_fixture.h"
 #include "dealer/repair/testing/order_stand_in.h"
+#include "vcl/testing/click.h"
 #include "vcl/testing/stations.h"
 
 namespace dealer::repair {
@@ -109,6 +110,7 @@ TEST_P(MaterialPickerTest, IssuesAndReturnsMoveTheStockAndTakeSlipNumbers) {
 TEST_P(MaterialPickerTest, EstimatesVirtualLinesAndLaterApprovalLeaveTheStock) {
   order.prefix = "WGJ";
   TForm_wx_wxll_add f(order);
+  f.show();
   f.FormShow();
   PickByName(f, "机油滤");
   ASSERT_TRUE(f.Save());
@@ -118,7 +120,7 @@ TEST_P(MaterialPickerTest, EstimatesVirtualLinesAndLaterApprovalLeaveTheStock) {
   order.prefix = "WX";
   PickByName(f, "机油滤");
   f.kddj->setText("30");
-  f.car_kdd->click();  // virtual: no sales price, the bill price kept
+  vcl::testing::Click(f.car_kdd);  // virtual: no sales price, the bill price kept
   EXPECT_EQ(f.xsdj->text(), "0");
   EXPECT_EQ(f.kddj->text(), "30");
   ASSERT_TRUE(f.Save());

@@ -12,6 +12,7 @@
 #include "dealer/repair/dispatch.h"
 #include "dealer/repair/order_form.h"
 #include "repair_fixture.h"
+#include "vcl/testing/click.h"
 
 namespace dealer::repair {
 namespace {
@@ -109,15 +110,16 @@ TEST_P(StatisticsTest, ThePagesPrintTheirTotalsAndTheirTemplates) {
   QList<OpenRequest> settings;
   RegisterForm("TForm_kc_dysz_all", [&](const OpenRequest& r) { settings << r; });
   SetStatisticsRunner([&](vcl::Form& d) {
+    d.show();
     auto& f = dynamic_cast<TForm_wx_tj_tjcx&>(d);
     EXPECT_EQ(f.PageControl1->currentIndex(), 0);
     for (int page = 0; page < 4; ++page) {
       f.PageControl1->setCurrentIndex(page);
-      f.pages[page].R_js->click();  // settled, queried at once
+      vcl::testing::Click(f.pages[page].R_js);  // settled, queried at once
       ASSERT_TRUE(f.pages[page].query->Active()) << page;
       EXPECT_GT(f.pages[page].query->RecordCount(), 0) << page;
-      f.pages[page].Btn_dy->click();
-      f.pages[page].Btn_dylb->click();
+      vcl::testing::Click(f.pages[page].Btn_dy);
+      vcl::testing::Click(f.pages[page].Btn_dylb);
     }
   });
   OpenForm({.formClass = "TForm_wx_tj_tjcx", .page = 0});

@@ -19,6 +19,7 @@
 #include "dealer/repair/order_form.h"
 #include "dealer/repair/pickers.h"
 #include "dealer/repair/workshop_forms.h"
+#include "vcl/testing/click.h"
 
 namespace dealer::repair {
 namespace {
@@ -78,10 +79,11 @@ TEST_P(WorkshopRoadTest, OrdersFromTheMenuToPaperAndBack) {
     }
   });
   SetDispatchPickerRunner([](TForm_wx_wxpg_select& p) {
+    p.show();
     p.Search();
     ASSERT_EQ(p.mobname->count(), 2);
     p.ToggleAll();
-    p.Btn_select->click();
+    vcl::testing::Click(p.Btn_select);
   });
   QString cash, card, voided;
   double stockBefore = 0;
@@ -120,10 +122,10 @@ TEST_P(WorkshopRoadTest, OrdersFromTheMenuToPaperAndBack) {
       EXPECT_EQ(f.W_yfje->text(), "150.00");
       EXPECT_EQ(f.W_sfje->text(), "150.00");  // the first method pays now
       ASSERT_TRUE(f.SB_pg->isEnabled());
-      f.SB_pg->click();
+      vcl::testing::Click(f.SB_pg);
       EXPECT_EQ(f.Query_xm.FieldByName("zxr").AsString(), "张三,李四");
       ASSERT_TRUE(f.SB_scfj->isEnabled());
-      f.SB_scfj->click();
+      vcl::testing::Click(f.SB_scfj);
       EXPECT_EQ(f.marks[0]->text(), "√");
       EXPECT_TRUE(f.Hold());
       const QString shots = qEnvironmentVariable("DEALERDESK_SCREENSHOTS");

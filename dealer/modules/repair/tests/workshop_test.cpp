@@ -11,6 +11,7 @@
 #include "dealer/repair/workshop_forms.h"
 #include "repair_fixture.h"
 #include "vcl/dialect.h"
+#include "vcl/testing/click.h"
 #include "vcl/testing/stations.h"
 
 namespace dealer::repair {
@@ -195,12 +196,13 @@ TEST_P(WorkshopTest, TheDispatchFormNumbersOneSlipBatchPerOrder) {
   EXPECT_EQ(Rows("select count(*) from RepairItemList where pg_code = :c and zxr = '李四'", slip), 2);
   EXPECT_EQ(f.Query_xm.FieldByName("zxr").AsString(), "李四");  // the order's grid was read again
   SetDispatchPickerRunner([](TForm_wx_wxpg_select& p) {
+    p.show();
     p.search->setText("Z");
     p.Search();
     ASSERT_EQ(p.mobname->count(), 2);
     EXPECT_EQ(p.L_num->text(), "[2]个");
     p.ToggleAll();
-    p.Btn_select->click();
+    vcl::testing::Click(p.Btn_select);
   });
   d.SeveralWorkers();
   EXPECT_EQ(Rows("select count(*) from RepairItemList_Tcmx where itemid = :c", d.CurrentLine()), 2);
@@ -644,6 +646,7 @@ TEST_P(WorkshopTest, AnOldSettledBillTakenIntoTheFormIsMarkedByLineChanges) {
   SettleOrder(conn(), Request(o, Head()), actor);
   const QString old = o.code;
   TForm_wx_wxd f;
+  f.show();
   Open(f);
   const QString fresh = f.BillCode();
   f.TakeOldBill(old);
@@ -658,7 +661,7 @@ TEST_P(WorkshopTest, AnOldSettledBillTakenIntoTheFormIsMarkedByLineChanges) {
   EXPECT_EQ(Rows("select count(*) from RepairItemList where car_code = :c and car_bs = '3'", old), 1);
   EXPECT_EQ(f.SB_2->text(), "旧单");  // held: the bill stays, 旧单 again
   f.TakeOldBill(old);
-  f.SB_2->click();  // 取消: a new number, the old bill as it was written
+  vcl::testing::Click(f.SB_2);  // 取消: a new number, the old bill as it was written
   EXPECT_EQ(f.SB_2->text(), "旧单");
   EXPECT_EQ(Text("select car_bs from Repair where car_code = :c", old), "3");
   EXPECT_NE(f.BillCode(), old);

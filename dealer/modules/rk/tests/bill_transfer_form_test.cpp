@@ -13,6 +13,7 @@
 #include "dealer/testing/module_fixture.h"
 #include "rk_fixture.h"
 #include "vcl/dialogs.h"
+#include "vcl/testing/click.h"
 #include "vcl/testing/workbooks.h"
 
 namespace dealer::rk {
@@ -37,6 +38,7 @@ class BillTransferFormTest : public dealer::testing::ModuleTest {
     bill_ = std::make_unique<TForm_rk_rkd>();
     bill_->BillPrefix = "RK";
     bill_->car_code->setText(NewBillCode("Storage", "RK"));
+    bill_->show();
     bill_->FormShow();
   }
   void TearDown() override {
@@ -89,7 +91,7 @@ TEST_P(BillTransferFormTest, HeldBillIsReopenedAndCompleted) {
     f.Btn_selClick();
     EXPECT_EQ(answers.Texts(), QStringList{"您确定要编辑此单据吗？"});
   };
-  bill_->SB_jd->click();
+  vcl::testing::Click(bill_->SB_jd);
   EXPECT_EQ(opened_, 1);
   EXPECT_EQ(bill_->car_code->text(), "RK-OLD");
   EXPECT_EQ(bill_->LoadedBillState, "1");
@@ -101,7 +103,10 @@ TEST_P(BillTransferFormTest, HeldBillIsReopenedAndCompleted) {
   EXPECT_EQ(bill_->C_pjje->text(), "70.00");
   EXPECT_EQ(Count("select count(*) from Storage where car_code = :c", {{"c", reserved}}), 0);
 
-  SetInfoPromptRunner([](TForm_rk_rkd_info& info) { info.Btn_3->click(); });
+  SetInfoPromptRunner([](TForm_rk_rkd_info& info) {
+    info.show();
+    vcl::testing::Click(info.Btn_3);
+  });
   bill_->SB_jsClick();
   EXPECT_EQ(Count("select count(*) from Storage where car_code = 'RK-OLD' and car_bs = '2'"), 1);
   EXPECT_EQ(Count("select sum(rksl) from Stock"), 5);
@@ -120,7 +125,7 @@ TEST_P(BillTransferFormTest, CompletedOrderIsTransferredIntoTheBill) {
     EXPECT_EQ(f.Query_dhmx.RecordCount(), 2);
     f.Btn_sel2Click();
   };
-  bill_->SB_dhzr->click();
+  vcl::testing::Click(bill_->SB_dhzr);
   EXPECT_EQ(answers.Texts(), QStringList{"您确定要将此订货单转成入库单吗？"});
   EXPECT_EQ(bill_->gys->text(), "华北配件");
   EXPECT_EQ(bill_->lxdh->text(), "010-5550100");
@@ -169,7 +174,7 @@ TEST_P(BillTransferFormTest, FiveHundredSheetRowsAreImported) {
     EXPECT_TRUE(answers.Texts()[0].startsWith("Excel表数据导入成功,请输入供应商后进行结算！"));
     EXPECT_TRUE(answers.Texts()[0].contains("1 行")) << answers.Texts()[0].toStdString();
   };
-  bill_->SB_dr->click();
+  vcl::testing::Click(bill_->SB_dr);
   EXPECT_EQ(Count("select count(*) from StorageList where car_code = :c and car_bs = '1' and drph <> ''",
                   {{"c", code}}),
             499);
@@ -210,7 +215,7 @@ TEST_P(BillTransferFormTest, SheetThatCannotBeReadWritesNothing) {
                                             "Excel表中没有任何数据！"}));
     EXPECT_FALSE(f.result());  // the window stays open
   };
-  bill_->SB_dr->click();
+  vcl::testing::Click(bill_->SB_dr);
   EXPECT_EQ(Count("select count(*) from StorageList"), 0);
   EXPECT_FALSE(TableExists(conn(), StagingTable(kLineSheetTarget)));
 }

@@ -17,6 +17,7 @@
 #include "report/preview.h"
 #include "vcl/forms.h"
 #include "vcl/ime.h"
+#include "vcl/testing/click.h"
 #include "vcl/testing/ime.h"
 #include "vcl/testing/stations.h"
 #include "dealer/testing/module_fixture.h"
@@ -392,9 +393,10 @@ TEST_P(RkFormTest, CompletionGoesThroughThePrompt) {
   f.jsfs->setCurrentText("现金");
   const QString code = f.car_code->text();
   SetInfoPromptRunner([&](TForm_rk_rkd_info& info) {
+    info.show();
     EXPECT_EQ(info.L_1->text(), "本次应付金额：￥10.00");
     EXPECT_EQ(info.L_3->text(), "总数量：2");
-    info.Btn_4->click();
+    vcl::testing::Click(info.Btn_4);
   });
   f.SB_jsClick();
   EXPECT_EQ(Text("select car_bs from Storage where car_code = :c", {{"c", code}}), "0");
@@ -435,11 +437,12 @@ TEST_P(RkFormTest, PromptOfAnOrderAndAFailingPrinter) {
   vcl::ScopedMessageAnswers answers;
   const QString code = f.car_code->text();
   SetInfoPromptRunner([&](TForm_rk_rkd_info& info) {
+    info.show();
     EXPECT_EQ(info.Btn_1->text(), "保存打印");
     EXPECT_EQ(info.Btn_2->text(), "保存打印预览");
     EXPECT_EQ(info.Btn_3->text(), "保存不打印");
     EXPECT_EQ(info.L_tip->text(), "您确定要保存该订货单吗？");
-    info.Btn_1->click();
+    vcl::testing::Click(info.Btn_1);
     // Completed, but no new bill: only cancel is left.
     EXPECT_FALSE(info.Btn_1->isEnabled() || info.Btn_2->isEnabled() || info.Btn_3->isEnabled());
     EXPECT_TRUE(info.Btn_4->isEnabled());

@@ -14,6 +14,7 @@
 #include "dealer/rk/history_forms.h"
 #include "dealer/rk/stock_forms.h"
 #include "dealer/testing/module_fixture.h"
+#include "vcl/testing/click.h"
 
 namespace dealer::rk {
 namespace {
@@ -81,15 +82,16 @@ TEST_P(HistoryFormTest, StockQueryOpensTheCombinedQueryOnThePartsLines) {
   ASSERT_TRUE(stock.RK_1->isEnabled());  // enabled now that the combined query is registered
   bool ran = false;
   SetHistoryRunner([&](TForm_rk_rkd_lscx& f) {
+    f.show();
     ran = true;
     EXPECT_TRUE(f.Combined());
     EXPECT_EQ(f.PageControl1->currentIndex(), 1);
     EXPECT_FALSE(f.C_rq1_mx->isChecked());  // every date
     // Receipts, returns and transfers in of the part, newest first; no order.
     EXPECT_EQ(Codes(f.Query_mx), (QStringList{"RD0001", "RT0001", "RK0001"}));
-    f.C_th2->click();  // a type box runs the search again
+    vcl::testing::Click(f.C_th2);  // a type box runs the search again
     EXPECT_EQ(Codes(f.Query_mx), (QStringList{"RD0001", "RK0001"}));
-    for (QCheckBox* c : {f.C_jh2, f.C_db2}) c->click();
+    for (QCheckBox* c : {f.C_jh2, f.C_db2}) vcl::testing::Click(c);
     EXPECT_TRUE(f.Query_mx.IsEmpty());
   });
   EXPECT_TRUE(vcl::ClickIfEnabled(stock.RK_1));
@@ -157,7 +159,7 @@ TEST_P(HistoryFormTest, FindReprintEditAndDeleteFromTheBillList) {
   QTemporaryDir out;  // this test's own: cases run at once must not share a file
   const QString pdf = out.filePath(QString("rkd-history-%1.pdf").arg(vcl::EngineName(GetParam())));
   SetHistoryDocumentTarget([&] { return pdf; });
-  f.Btn_jd->click();
+  vcl::testing::Click(f.Btn_jd);
   EXPECT_TRUE(QFile::exists(pdf));
   EXPECT_GT(QFile(pdf).size(), 1000);
 
@@ -177,7 +179,7 @@ TEST_P(HistoryFormTest, FindReprintEditAndDeleteFromTheBillList) {
   const QString stock = conn().Scalar("select sum(rksl) from Stock").toString();
   {
     vcl::ScopedMessageAnswers answers({MsgResult::No});
-    QTest::keyClick(f.GridEh_dh, Qt::Key_F3);
+    QTest::keyClick(f.focusWidget(), Qt::Key_F3);  // where the reprint left the focus
     ASSERT_EQ(answers.Texts().size(), 1);
     EXPECT_TRUE(answers.Texts()[0].startsWith("注意：单据删除后库存不会发生变化"));
   }

@@ -24,6 +24,7 @@
 #include "report/preview.h"
 #include "report/report.h"
 #include "vcl/dialogs.h"
+#include "vcl/testing/click.h"
 
 namespace dealer::rk {
 namespace {
@@ -149,7 +150,7 @@ TEST_P(StockFormTest, StockQueryListsAsTypedAndRefusesANonNumberBound) {
   {
     vcl::ScopedMessageAnswers answers;
     f.panel.sl1->setText("abc");
-    f.panel.Btn_search->click();
+    vcl::testing::Click(f.panel.Btn_search);
     EXPECT_EQ(answers.Texts(), QStringList{"库存数量必须是数字"});
     EXPECT_EQ(f.Query_kc.RecordCount(), 3);  // the list stays as it was
   }
@@ -195,8 +196,9 @@ TEST_P(StockFormTest, CostColumnsFollowTheRightWhateverTheLayout) {
 TEST_P(StockFormTest, StockEditButtonsAndKeysFollowTheirRights) {
   MutableLogin().CurUserRights = RightsWithout({"qx203", "qx196", "qx325"});
   TForm_kc_kcxg f;
+  f.show();
   f.FormShow();
-  f.panel.Btn_search->click();
+  vcl::testing::Click(f.panel.Btn_search);
   vcl::ScopedMessageAnswers answers;
   Key(f.GridEh_kc, Qt::Key_F9);    // delete
   Key(f.GridEh_kc, Qt::Key_Home);  // force delete
@@ -213,7 +215,7 @@ TEST_P(StockFormTest, StockEditDeletesOnlyPartsWithoutBusinessAndLogsIt) {
   TForm_kc_kcxg f;
   f.show();
   f.FormShow();
-  f.panel.Btn_search->click();
+  vcl::testing::Click(f.panel.Btn_search);
   Select(f.GridEh_kc, f.Query_kc, filter_);
   {
     vcl::ScopedMessageAnswers answers;  // Yes, then the refusal
@@ -224,7 +226,7 @@ TEST_P(StockFormTest, StockEditDeletesOnlyPartsWithoutBusinessAndLogsIt) {
   EXPECT_EQ(Count("select count(*) from Stock_log"), 0);
   {
     vcl::ScopedMessageAnswers answers;
-    f.Btn_qzsc->click();  // Home
+    vcl::testing::Click(f.Btn_qzsc);  // Home
     EXPECT_EQ(answers.Texts(), QStringList{"您确定要强制删除库存中的此配件吗？"});
   }
   EXPECT_EQ(Count("select count(*) from Stock where id = :i", {{"i", filter_}}), 0);
@@ -244,7 +246,7 @@ TEST_P(StockFormTest, StockEditDeletesOnlyPartsWithoutBusinessAndLogsIt) {
   EXPECT_EQ(f.Btn_stop->text(), "启用[F11]");
   {
     vcl::ScopedMessageAnswers answers;
-    f.Btn_stop->click();
+    vcl::testing::Click(f.Btn_stop);
   }
   EXPECT_EQ(Text("select isstop from Stock where id = :i", {{"i", tyre_}}), "");
 }
@@ -253,13 +255,15 @@ TEST_P(StockFormTest, ImportDeleteChecksAndLogsEachRowOfTheBatch) {
   conn().Exec("update Stock set drph = 'P1' where id in (:a, :b)", {{"a", filter_}, {"b", tyre_}});
   conn().Exec("insert into StorageList (pjbm, pjmc, cx, cd) values ('T-400', '轮胎', '轿车', '原厂')");
   TForm_kc_kcxg f;
+  f.show();
   f.FormShow();
-  f.panel.Btn_search->click();
+  vcl::testing::Click(f.panel.Btn_search);
   bool ran = false;
   jczl::SetBatchDeleteRunner([&](jczl::TForm_batch_delete& d) {
+    d.show();
     ran = true;
     vcl::ScopedMessageAnswers answers;
-    d.Btn_save->click();
+    vcl::testing::Click(d.Btn_save);
     EXPECT_EQ(answers.Texts(), QStringList{"导入批号不能为空！"});
     answers.Clear();
     d.drph->setText("P1");
@@ -278,8 +282,9 @@ TEST_P(StockFormTest, ImportDeleteChecksAndLogsEachRowOfTheBatch) {
 TEST_P(StockFormTest, PartsMasterEditRenamesAndRefusesAKeyOfAnotherPart) {
   conn().Exec("insert into SalesList (pjbm, pjmc, cx, cd) values ('F-100', '机油滤清器', '轿车', '原厂')");
   TForm_kc_kcxg list;
+  list.show();
   list.FormShow();
-  list.panel.Btn_search->click();
+  vcl::testing::Click(list.panel.Btn_search);
   Select(list.GridEh_kc, list.Query_kc, filter_);
   // Mode "all": a new code reaches the sales line, both log rows are written.
   const auto shown1 = WhenModal<TForm_rk_rkd_edit>([](TForm_rk_rkd_edit& e) {
@@ -303,17 +308,19 @@ TEST_P(StockFormTest, PartsMasterEditRenamesAndRefusesAKeyOfAnotherPart) {
   EXPECT_EQ(Count("select count(*) from Stock_log where cz_bs = '修改'"), 2);
   EXPECT_EQ(list.Query_kc.FieldByName("pjbm").AsString().isEmpty(), false);
 
-  // Renaming onto the tyre's identity in its warehouse is refused; nothing is written.
+  // Renaming onto the tyre's identity in its warehouse is refused; nothing is written. This
+  // time the row is opened with a double click.
   Select(list.GridEh_kc, list.Query_kc, filter_);
   const auto shown2 = WhenModal<TForm_rk_rkd_edit>([](TForm_rk_rkd_edit& e) {
     vcl::ScopedMessageAnswers answers;
     e.pjbm->setText("T-400");
     e.pjmc->setText("轮胎");
-    e.Btn_edit->click();
+    vcl::testing::Click(e.Btn_edit);
     EXPECT_EQ(answers.Texts(), QStringList{"本配件在本仓库已存在，不能修改！"});
     EXPECT_TRUE(e.isVisible());  // stays open for correction
   });
-  list.Btn_all->click();
+  vcl::testing::DoubleClickAt(list.GridEh_kc->viewport(),
+                              list.GridEh_kc->visualRect(list.GridEh_kc->currentIndex()).center());
   EXPECT_TRUE(*shown2);
   EXPECT_EQ(Text("select pjbm from Stock where id = :i", {{"i", filter_}}), "F-101");
   EXPECT_EQ(Count("select count(*) from Stock_log"), 2);
@@ -332,7 +339,7 @@ TEST_P(StockFormTest, PartsMasterEditRenamesAndRefusesAKeyOfAnotherPart) {
     EXPECT_EQ(e.pjmc->text(), "火花塞");
     e.pjmc->setEnabled(false);
     SetAmount(e.rksl, 7);
-    e.Btn_edit->click();
+    vcl::testing::Click(e.Btn_edit);
   });
   Key(list.GridEh_kc, Qt::Key_F3);
   EXPECT_TRUE(*shown3);
@@ -347,8 +354,9 @@ TEST_P(StockFormTest, AnEditWindowOpenWhileStockMovesKeepsWhatMovedMeanwhile) {
   vcl::Connection other;
   other.Open(db_->Params());
   TForm_kc_kcxg list;
+  list.show();
   list.FormShow();
-  list.panel.Btn_search->click();
+  vcl::testing::Click(list.panel.Btn_search);
   struct Case {
     const char* what;
     Qt::Key key;
@@ -380,8 +388,9 @@ TEST_P(StockFormTest, AnEditWindowOpenWhileStockMovesKeepsWhatMovedMeanwhile) {
 TEST_P(StockFormTest, PriceAndQuantityEditsRefuseANegativePriceAndLetters) {
   // 修改价格 [F8] saved a negative sale price; letters in a box were saved as 0.
   TForm_kc_kcxg list;
+  list.show();
   list.FormShow();
-  list.panel.Btn_search->click();
+  vcl::testing::Click(list.panel.Btn_search);
   const Decimal before = Decimal::FromVariant(conn().Scalar("select lsdj from Stock where id = :i", {{"i", plug_}}));
   struct Case {
     Qt::Key key;
@@ -428,9 +437,10 @@ TEST_P(StockFormTest, PriceAndQuantityEditsRefuseANegativePriceAndLetters) {
 
 TEST_P(StockFormTest, BatchChangeRefusesABadRatioAndRepricesOnlyTheListedRows) {
   TForm_kc_kcxg list;
+  list.show();
   list.FormShow();
   QTest::keyClicks(list.panel.pjbm, "F-100");
-  list.panel.Btn_search->click();
+  vcl::testing::Click(list.panel.Btn_search);
   const auto shown4 = WhenModal<TForm_kc_kcxg_zptj>([](TForm_kc_kcxg_zptj& z) {
     const char* ratios[] = {".", "1.3", "1", "1", "1", "1"};
     for (int i = 0; i < 6; ++i) z.costRatios[i]->setText(ratios[i]);
@@ -444,7 +454,7 @@ TEST_P(StockFormTest, BatchChangeRefusesABadRatioAndRepricesOnlyTheListedRows) {
     QTest::keyClicks(z.costRatios[0], "1.0.-x");
     EXPECT_EQ(z.costRatios[0]->text(), "1.0");
     vcl::ScopedMessageAnswers answers;
-    z.Btn_tj->click();
+    vcl::testing::Click(z.Btn_tj);
     EXPECT_EQ(answers.Texts(),
               (QStringList{"您确定要整批调整库存价格吗？", "库存价格调整成功，请注意库存价格变化！"}));
   });
@@ -462,11 +472,11 @@ TEST_P(StockFormTest, BatchChangeRefusesABadRatioAndRepricesOnlyTheListedRows) {
     EXPECT_EQ(answers.Texts(), QStringList{"[调入仓库]不能为空！"});
     answers.Clear();
     z.ck->setEditText("二仓库");
-    z.Btn_tc->click();
+    vcl::testing::Click(z.Btn_tc);
     ASSERT_EQ(answers.Texts().size(), 3);
     EXPECT_TRUE(answers.Texts()[2].contains("F-100 机油滤清器"));
   });
-  list.Btn_tj->click();
+  vcl::testing::Click(list.Btn_tj);
   EXPECT_TRUE(*shown5);
   EXPECT_EQ(Text("select ck from Stock where id = :i", {{"i", filter_}}), "总仓库");
 }
@@ -485,21 +495,23 @@ TEST_P(StockFormTest, PicturesRefuseOtherFilesAndStoreBitmapsAndJpegs) {
   const QString jpg = file("part.Jpeg", ImageBytes("JPG"));
   TForm_kc_kcxg_sctp f;
   f.StockId = QString::number(tyre_);
+  f.show();
   f.FormShow();
   {
     vcl::ScopedFileDialogAnswers files({{true, text}, {true, cut}});
     vcl::ScopedMessageAnswers answers;
-    f.Btn_add->click();
-    f.Btn_add->click();
+    vcl::testing::Click(f.Btn_add);
+    vcl::testing::Click(f.Btn_add);
     EXPECT_EQ(answers.Texts(), (QStringList{BadPictureMessage(), BadPictureMessage()}));
   }
   EXPECT_TRUE(f.Chosen().isEmpty());
   for (const QString& path : {bmp, jpg}) {
     TForm_kc_kcxg_sctp g;
     g.StockId = QString::number(tyre_);
+    g.show();
     g.FormShow();
     vcl::ScopedFileDialogAnswers files({{true, path}});
-    g.Btn_add->click();
+    vcl::testing::Click(g.Btn_add);
     Key(g.Btn_add, Qt::Key_F1);
     EXPECT_EQ(Count("select isbmp from Stock where id = :i", {{"i", tyre_}}), path == bmp ? 1 : 0);
   }
@@ -513,17 +525,18 @@ TEST_P(StockFormTest, PicturesRefuseOtherFilesAndStoreBitmapsAndJpegs) {
   // Deleting: No keeps it; Yes drops it and hides the button.
   TForm_kc_kcxg_sctp del;
   del.StockId = QString::number(tyre_);
+  del.show();
   del.FormShow();
   EXPECT_FALSE(del.Btn_del->isHidden());
   {
     vcl::ScopedMessageAnswers answers({MsgResult::No});
-    del.Btn_del->click();
+    vcl::testing::Click(del.Btn_del);
     EXPECT_EQ(answers.Texts().size(), 1u);
   }
   EXPECT_EQ(Count("select isbmp from Stock where id = :i", {{"i", tyre_}}), 0);
   {
     vcl::ScopedMessageAnswers answers;
-    del.Btn_del->click();
+    vcl::testing::Click(del.Btn_del);
     EXPECT_EQ(answers.Texts(), (QStringList{"您确定要删除该图片吗？", "图片删除成功！"}));
   }
   EXPECT_EQ(Count("select isbmp from Stock where id = :i", {{"i", tyre_}}), 2);
@@ -548,8 +561,9 @@ TEST_P(StockFormTest, ChangeLogListsOneKindAndDeletesTheSearch) {
   DeleteStockRow(conn(), filter_, {}, true, stamp);
   TForm_kc_kccx_log f;
   f.LogKind = "修改";
+  f.show();
   f.FormShow();
-  f.panel.Btn_search->click();
+  vcl::testing::Click(f.panel.Btn_search);
   ASSERT_EQ(f.Query_kc.RecordCount(), 2);
   // The copy before the change is drawn in blue and stands below the copy after it.
   EXPECT_EQ(f.Query_kc.Value(1, f.Query_kc.FieldIndex("cz_yjl")).toString(), "√");
@@ -560,9 +574,10 @@ TEST_P(StockFormTest, ChangeLogListsOneKindAndDeletesTheSearch) {
   EXPECT_NE(colour(0), QColor(Qt::blue));
 
   TForm_kc_kccx_log d;
+  d.show();
   d.FormShow();  // the deletion log
   QTest::keyClicks(d.panel.pjbm, "T-400");
-  d.panel.Btn_search->click();
+  vcl::testing::Click(d.panel.Btn_search);
   EXPECT_EQ(d.Query_kc.RecordCount(), 1);
   {
     vcl::ScopedMessageAnswers answers;
@@ -577,6 +592,7 @@ TEST_P(StockFormTest, ChangeLogListsOneKindAndDeletesTheSearch) {
 TEST_P(StockFormTest, LineEditorFromTheReceivingBillCorrectsStockByTheChange) {
   RegisterForms();
   TForm_rk_rkd bill;
+  bill.show();
   OpenCompletedBill(bill);
   ASSERT_TRUE(bill.HasLines());
   const auto shown6 = WhenModal<TForm_rk_rkd_edit_rk>([](TForm_rk_rkd_edit_rk& e) {
@@ -587,7 +603,7 @@ TEST_P(StockFormTest, LineEditorFromTheReceivingBillCorrectsStockByTheChange) {
     Key(e.rksl, Qt::Key_F1);
   });
   ASSERT_TRUE(bill.SB_xg->isEnabled());
-  bill.SB_xg->click();
+  vcl::testing::Click(bill.SB_xg);
   EXPECT_TRUE(*shown6);
   EXPECT_DOUBLE_EQ(Num("select rksl from Stock where id = :i", {{"i", filter_}}), 13);
   EXPECT_DOUBLE_EQ(Num("select rksl_old from StorageList"), 8);
@@ -604,6 +620,7 @@ TEST_P(StockFormTest, LineEditorFromTheReceivingBillCorrectsStockByTheChange) {
 TEST_P(StockFormTest, LineEditorOfALineDeletedMeanwhileSaysNothingWasSaved) {
   RegisterForms();
   TForm_rk_rkd bill;
+  bill.show();
   const qlonglong line = OpenCompletedBill(bill);
   ASSERT_TRUE(bill.HasLines());
   vcl::Connection other;
@@ -618,7 +635,7 @@ TEST_P(StockFormTest, LineEditorOfALineDeletedMeanwhileSaysNothingWasSaved) {
     told = answers.Texts();
     EXPECT_FALSE(e.isVisible());
   });
-  bill.SB_xg->click();
+  vcl::testing::Click(bill.SB_xg);
   EXPECT_TRUE(*shown);
   ASSERT_EQ(told.size(), 1);
   EXPECT_TRUE(told[0].contains("未保存")) << told[0].toStdString();
@@ -668,8 +685,9 @@ class StockPrintTest : public StockFormTest {
 TEST_P(StockPrintTest, LayoutIsSavedReloadedAndPrintedFromTheStockQuery) {
   QTemporaryDir dir;
   TForm_kc_kccx f;
+  f.show();
   f.FormShow();
-  f.panel.Btn_search->click();
+  vcl::testing::Click(f.panel.Btn_search);
   // The clerk has hidden the warehouse column of the list.
   const int ck = f.GridEh_kc->FindColumn("ck");
   ASSERT_GE(ck, 0);
@@ -723,7 +741,7 @@ TEST_P(StockPrintTest, LayoutIsSavedReloadedAndPrintedFromTheStockQuery) {
     EXPECT_FALSE(texts.contains("仓库"));  // not ticked: neither title nor values
     PrintToPdf(d, pdf);
   });
-  f.But_dykc->click();
+  vcl::testing::Click(f.But_dykc);
   EXPECT_TRUE(*second);
   EXPECT_GT(QFileInfo(pdf).size(), 1000);
 }
@@ -731,8 +749,9 @@ TEST_P(StockPrintTest, LayoutIsSavedReloadedAndPrintedFromTheStockQuery) {
 TEST_P(StockPrintTest, WithoutTheCostRightNoCostReachesThePaper) {
   MutableLogin().CurUserRights = RightsWithout({"qx2"});
   TForm_kc_kccx f;
+  f.show();
   f.FormShow();
-  f.panel.Btn_search->click();
+  vcl::testing::Click(f.panel.Btn_search);
   const auto shown = WhenModal<TForm_kc_dysz>([](TForm_kc_dysz& d) {
     QStringList offered;
     for (QCheckBox* c : d.c)
@@ -740,7 +759,7 @@ TEST_P(StockPrintTest, WithoutTheCostRightNoCostReachesThePaper) {
     EXPECT_EQ(offered, (QStringList{"配件编码", "配件名称", "车型", "产地", "单位", "数量", "销售单价", "仓库"}));
     EXPECT_TRUE(d.TotalCaption.isEmpty());
   });
-  f.But_dykc->click();
+  vcl::testing::Click(f.But_dykc);
   EXPECT_TRUE(*shown);
 }
 
@@ -750,8 +769,9 @@ TEST_P(StockPrintTest, ChangeLogPrintsUnderItsOwnKey) {
   DeleteStockRow(conn(), tyre_, {}, true, stamp);
   SavePrintLayout(conn(), "打印库存", {"库存清单", {{"pjbm", "配件编码", "5", "", true}}});
   TForm_kc_kccx_log f;
+  f.show();
   f.FormShow();
-  f.panel.Btn_search->click();
+  vcl::testing::Click(f.panel.Btn_search);
   const QString pdf = PdfPath(dir, "stock_log");
   const auto shown = WhenModal<TForm_kc_dysz>([&](TForm_kc_dysz& d) {
     EXPECT_EQ(d.LayoutKey, "打印库存删除日志");
@@ -762,13 +782,13 @@ TEST_P(StockPrintTest, ChangeLogPrintsUnderItsOwnKey) {
     for (QCheckBox* c : d.c) c->setChecked(false);
     for (int i : {0, 1, 5, 9}) d.c[i]->setChecked(true);
     vcl::ScopedMessageAnswers answers;
-    d.Btn_save->click();
+    vcl::testing::Click(d.Btn_save);
     const QStringList texts = Pages(d).value(0).Texts();
     EXPECT_TRUE(texts.contains("T-400"));
     EXPECT_TRUE(texts.contains("[1]条记录"));
     PrintToPdf(d, pdf);
   });
-  f.But_dykc->click();
+  vcl::testing::Click(f.But_dykc);
   EXPECT_TRUE(*shown);
   EXPECT_EQ(Count("select count(*) from PrintEstablish where bm = '打印库存删除日志'"), 4);
   EXPECT_EQ(Count("select count(*) from PrintEstablish where bm = '打印库存'"), 1);

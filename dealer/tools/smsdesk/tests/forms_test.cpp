@@ -20,6 +20,7 @@
 #include "gateway_fixture.h"
 #include "smsdesk/forms.h"
 #include "vcl/testing/app.h"
+#include "vcl/testing/click.h"
 #include "vcl/testing/workbooks.h"
 
 namespace {
@@ -429,13 +430,14 @@ TEST_F(SmsdeskForms, LoginChecksTheUserAndTheMainWindowShowsTheSession) {
 
   // The menus open their forms; the picture buttons do what their menu items do.
   smsdesk::TForm_windows w(conn_);
+  w.show();
   QStringList opened;
   w.runForm = [&](QDialog& d) {
     opened << (d.objectName().isEmpty() ? d.windowTitle() : d.objectName());
     if (auto* lock = qobject_cast<dealer::TForm_sjwh_lock*>(&d)) opened << lock->L_lock->text();
   };
   for (QAction* a : {w.N_users, w.N_password, w.N_lock, w.N_settings, w.N_phrases, w.N_send, w.N_search}) a->trigger();
-  for (QPushButton* b : {w.XS_2, w.XS_4, w.XS_1, w.XS_5}) b->click();
+  for (QPushButton* b : {w.XS_2, w.XS_4, w.XS_1, w.XS_5}) vcl::testing::Click(b);
   EXPECT_EQ(opened, QStringList({"Form_sjwh_xtyh", "修改密码", "锁定系统",
                                  "** 系统处于锁定状态，只能由【张三】解锁 **", "Form_info_zc", "Form_info_commonly",
                                  "Form_info_send", "Form_info_search", "Form_info_zc", "Form_info_commonly",
