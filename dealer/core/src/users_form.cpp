@@ -29,7 +29,13 @@ namespace {
 // The rights of the user of a name as the user boxes list them: the enabled one, where a
 // barred user bears the same name.
 const char kRightsOfName[] =
-    "select ID, QX from TableUsers where MC = :mc order by case when SYXT_YESNO = 'YES' then 0 else 1 end, ID";
+    "select ID, QX, CJGLY_BS from TableUsers where MC = :mc order by case when SYXT_YESNO = 'YES' then 0 else 1 end, ID";
+
+// A name typed into a user box that names no user whose rights the logged-in user may set:
+// none at all, or the super user, whom only a super user sees.
+bool RightsOutOfReach(const vcl::Query& q) {
+  return q.IsEmpty() || (q.FieldByName("CJGLY_BS").AsString() == "*Y*" && Login().CurSuperFlag != "*Y*");
+}
 
 void Info(QWidget* parent, const QString& text) {
   vcl::MsgBox(text, vcl::MsgButtons::Ok, vcl::MsgIcon::Information, parent, Params().MsgTitle);
@@ -220,7 +226,7 @@ void TForm_sjwh_xtyh::LoadRightsOf(const QString& name) {
   q.SetSQL(kRightsOfName);
   q.Bind("mc", name);
   q.Open();
-  if (!q.IsEmpty()) {
+  if (!RightsOutOfReach(q)) {
     const QString rights = q.FieldByName("QX").AsString();
     loadedFor_ = name;
     loaded_.clear();
@@ -257,8 +263,15 @@ void TForm_sjwh_xtyh::SaveRights() {
   r.SetSQL(kRightsOfName);
   r.Bind("mc", name);
   r.Open();
-  const qlonglong id = r.IsEmpty() ? 0 : r.FieldByName("ID").AsLargeInt();
-  const QString stored = r.IsEmpty() ? QString() : r.FieldByName("QX").AsString();
+  if (RightsOutOfReach(r)) {
+    r.Close();
+    tx.Rollback();
+    Info(this, "用户名[" + name + "]不存在，权限未保存！");
+    xm->setFocus();
+    return;
+  }
+  const qlonglong id = r.FieldByName("ID").AsLargeInt();
+  const QString stored = r.FieldByName("QX").AsString();
   r.Close();
   const bool merge = name == loadedFor_;
   std::vector<int> ticked;
@@ -266,7 +279,7 @@ void TForm_sjwh_xtyh::SaveRights() {
     const bool changedHere = box->isChecked() != loaded_.contains(n);
     if (merge && !changedHere ? HoldsRight(stored, QString::number(n)) : box->isChecked()) ticked.push_back(n);
   }
-  if (id != 0) conn.Exec("update TableUsers set QX = :qx where ID = :id", {{"qx", RightsText(ticked)}, {"id", id}});
+  conn.Exec("update TableUsers set QX = :qx where ID = :id", {{"qx", RightsText(ticked)}, {"id", id}});
   tx.Commit();
   if (merge) LoadRightsOf(name);  // the boxes show what is stored now
   if (Form_windows) Form_windows->car_qx_fresh();
@@ -460,16 +473,27 @@ bool TForm_sjwh_xtyh_fzqx::Save() {
     return false;
   }
   if (!EditId.isEmpty()) {
+    const QString from = oper_name->currentText();
     vcl::Query& q = Data().Query_cx;
     q.SetSQL(kRightsOfName);
-    q.Bind("mc", oper_name->currentText());
+    q.Bind("mc", from);
     q.Open();
-    if (!q.IsEmpty()) {
-      const QString rights = q.FieldByName("QX").AsString();
+    if (RightsOutOfReach(q)) {
       q.Close();
-      Data().Conn.Exec("update TableUsers set QX = :qx where ID = :id", {{"qx", rights}, {"id", EditId.toLongLong()}});
+      Info(this, "用户名[" + from + "]不存在，权限未复制！");
+      oper_name->setFocus();
+      return false;
     }
+    const QString rights = q.FieldByName("QX").AsString();
     q.Close();
+    const int written =
+        Data().Conn.Exec("update TableUsers set QX = :qx where ID = :id", {{"qx", rights}, {"id", EditId.toLongLong()}});
+    if (written == 0) {
+      Info(this, "此用户已被删除，权限未复制！");
+      users_->car_fresh();
+      reject();
+      return false;
+    }
     vcl::MsgBox("     复制成功!     ", vcl::MsgButtons::Ok, vcl::MsgIcon::Information, this, "提示");
   }
   users_->car_fresh();

@@ -1324,6 +1324,58 @@ TEST_P(DeskTest, RightsOfANameAreTheEnabledUsers) {
   }));
 }
 
+// A name in the rights page's box or the copy dialog that is no user (or is the super user,
+// for an ordinary user allowed to set rights) is refused, not reported as set or copied.
+TEST_P(DeskTest, RightsAreNeitherSetNorCopiedForANameOutOfReach) {
+  vcl::ScopedMessageAnswers answers;
+  {
+    vcl::Connection c;
+    c.Open(settings_.Params(Db0()));
+    c.Exec("update TableUsers set QX = '*qx4001@,*qx19@,*qx23@' where MC = 'bob'");
+  }
+  const QString adminRights = [&] {
+    vcl::Connection c;
+    c.Open(settings_.Params(Db0()));
+    return c.Scalar("select QX from TableUsers where MC = 'admin'").toString();
+  }();
+  struct Case {
+    QString user, pwd, typed;
+  };
+  for (const Case& k : {Case{"admin", "secret", "nobody"}, Case{"bob", "pw1", "admin"}}) {
+    SCOPED_TRACE((k.user + " types " + k.typed).toStdString());
+    answers.Clear();
+    TForm_win_user login(settings_);
+    EXPECT_TRUE(LogIn(login, k.user, k.pwd, [&](TForm_windows& w) {
+      dealer::TForm_sjwh_xtyh users(&w);
+      ASSERT_GE(ShowAndClickUser(users, "张三"), 0);
+      QTableWidget* grid = users.GridEh_user;
+      vcl::Connection& c = dealer::Data().Conn;
+      const QString zhangRights = c.Scalar("select QX from TableUsers where MC = '张三'").toString();
+
+      auto copied = OnNextModal<dealer::TForm_sjwh_xtyh_fzqx>([&](dealer::TForm_sjwh_xtyh_fzqx& dlg) {
+        QLineEdit* name = dlg.oper_name->lineEdit();
+        QTest::mouseClick(name, Qt::LeftButton);
+        QTest::keyClicks(name, k.typed);
+        QTest::keyClick(name, Qt::Key_F1);
+        EXPECT_EQ(answers.Texts().last(), "用户名[" + k.typed + "]不存在，权限未复制！");
+        EXPECT_TRUE(dlg.isVisible());  // the name can be put right
+      });
+      QTest::keyClick(grid, Qt::Key_F8);
+      ASSERT_TRUE(*copied);
+      EXPECT_EQ(c.Scalar("select QX from TableUsers where MC = '张三'").toString(), zhangRights);
+
+      TypeRightsUser(users, k.typed);
+      QCheckBox* box = users.boxes.at(21);
+      QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+      QTest::keyClick(users.focusWidget(), Qt::Key_F6);
+      ASSERT_FALSE(answers.Texts().isEmpty());
+      EXPECT_EQ(answers.Texts().last(), "用户名[" + k.typed + "]不存在，权限未保存！");
+      EXPECT_EQ(c.Scalar("select QX from TableUsers where MC = 'admin'").toString(), adminRights);
+      EXPECT_EQ(c.Scalar("select count(*) from TableUsers where MC = 'nobody'").toInt(), 0);
+    }));
+  }
+}
+
 TEST_P(DeskTest, WinDeleteAsksTheExitQuestionOverAnyFormOnceLoggedIn) {
   vcl::ScopedMessageAnswers answers;
   TForm_win_user login(settings_);
