@@ -25,17 +25,26 @@ void SetAmount(QLineEdit* input, Decimal value) {
   input->setText(shown);
 }
 
-Decimal AmountOf(const QLineEdit* input) {
+namespace {
+// Whether the box still reads as SetAmount showed it.
+bool ReadsAsSet(const QLineEdit* input) {
   const QString text = input->text();
-  if (input->property(kShown).toString() == text && !text.isEmpty())
-    return Decimal::ParseOr0(input->property(kExact).toString());
-  return Decimal::ParseOr0(text);
+  return input->property(kShown).toString() == text && !text.isEmpty();
+}
+}  // namespace
+
+Decimal AmountOf(const QLineEdit* input) {
+  if (ReadsAsSet(input)) return Decimal::ParseOr0(input->property(kExact).toString());
+  return Decimal::ParseOr0(input->text());
 }
 
 Decimal MoneyOf(const QLineEdit* input) { return AmountOf(input).Round(2); }
 
+Decimal TypedMoneyOf(const QLineEdit* input) { return ReadsAsSet(input) ? AmountOf(input) : MoneyOf(input); }
+
 void RoundMoneyOnLeave(QLineEdit* input) {
   QObject::connect(input, &QLineEdit::editingFinished, input, [input] {
+    if (ReadsAsSet(input)) return;  // not typed: what was set stays
     const std::optional<Decimal> typed = TypedAmount(input);
     if (typed && typed->Round(2) != *typed) SetAmount(input, typed->Round(2));
   });
@@ -52,10 +61,8 @@ void TakeOnlyNumbers(QLineEdit* input) {
 }
 
 std::optional<Decimal> TypedAmount(const QLineEdit* input) {
-  const QString text = input->text();
-  if (input->property(kShown).toString() == text && !text.isEmpty())
-    return Decimal::ParseOr0(input->property(kExact).toString());
-  const QString typed = text.trimmed().remove(',');
+  if (ReadsAsSet(input)) return Decimal::ParseOr0(input->property(kExact).toString());
+  const QString typed = input->text().trimmed().remove(',');
   if (typed.isEmpty()) return Decimal();
   return Decimal::Parse(typed);
 }

@@ -35,7 +35,12 @@ Decimal AmountOf(const QLineEdit* input);
 // AmountOf rounded to the fen.
 Decimal MoneyOf(const QLineEdit* input);
 // Leaving the box puts a number typed with more than two decimals back as MoneyOf takes it.
+// A value set with SetAmount that the user did not change is left as it was set.
 void RoundMoneyOnLeave(QLineEdit* input);
+// A box over a stored figure the user may change (a cost saved with a record): the figure
+// as set while the box still reads as it was shown, else the typed amount to the fen. So a
+// figure stored with more decimals is saved back untouched, and a typed one to the fen.
+Decimal TypedMoneyOf(const QLineEdit* input);
 // A payment box against the exact amount due: MoneyOf, or `due` itself when the payment reads
 // as `due` to the fen.
 Decimal PaymentOf(const QLineEdit* input, Decimal due);

@@ -301,6 +301,10 @@ OpeningEntryForm::OpeningEntryForm(Ledger ledger, OpeningListForm* list, QWidget
   }
   jd_ysje = new QLineEdit(this);
   jd_ysje->setObjectName("jd_ysje");
+  // An opening amount is money: a letter is never taken, and more than two decimals are
+  // taken to the fen as the box shows once left.
+  TakeOnlyNumbers(jd_ysje);
+  RoundMoneyOnLeave(jd_ysje);
   put(pay ? "应付金额" : "应收金额", jd_ysje);
   cy_fkfs = new QComboBox(this);
   cy_fkfs->setObjectName("cy_fkfs");
@@ -368,7 +372,7 @@ bool OpeningEntryForm::Save() {
   e.id = EditId;
   e.party = party->text();
   if (cphm) e.plate = cphm->text().trimmed();
-  e.amount = AmountOf(jd_ysje);
+  e.amount = MoneyOf(jd_ysje);
   e.method = cy_fkfs->currentText();
   e.invoice = cy_fplx->currentText();
   e.salesman = cy_ywy->currentText();

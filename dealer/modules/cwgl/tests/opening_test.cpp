@@ -2,6 +2,7 @@
 // repair plate rule and the entries' place in the ledgers.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QTest>
 #include <thread>
 
@@ -9,7 +10,9 @@
 #include "dealer/cwgl/opening_forms.h"
 #include "dealer/testing/module_fixture.h"
 #include "stations.h"
+#include "vcl/dialect.h"
 #include "vcl/dialogs.h"
+#include "vcl/testing/click.h"
 
 namespace dealer::cwgl {
 namespace {
@@ -209,6 +212,55 @@ TEST_P(OpeningFormTest, AnEditOfAnEntryDeletedElsewhereIsNotShownAsSaved) {
     EXPECT_TRUE(rejected);
     EXPECT_EQ(conn().Scalar("select count(*) from " + Info(ledger).billTable).toInt(), 0);
     EXPECT_EQ(list.Query_kh.RecordCount(), 0) << "the list no longer shows the deleted entry";
+  }
+}
+
+// An opening amount typed beyond the fen (12.345) was stored as typed: a fraction of a fen
+// that no settlement can ever clear. A letter typed in it went into the box.
+TEST_P(OpeningFormTest, AnAmountTypedBeyondTheFenIsStoredToTheFenAndALetterIsNotTaken) {
+  struct Case {
+    Ledger ledger;
+    const char *amountCol, *owedCol;
+  } ledgers[] = {{Ledger::Sales, "C_jkje", "C_sq"}, {Ledger::Payables, "C_yfje", "C_qk"},
+                 {Ledger::Repair, "W_clf", "W_sqje"}};
+  int plate = 0;
+  for (const Case& l : ledgers) {
+    const QString table = Info(l.ledger).billTable;
+    SCOPED_TRACE(table.toStdString());
+    OpeningListForm list(l.ledger);
+    list.show();
+    list.Prepare();
+    TypeOver(list.party, "Acme");
+    for (const dealer::testing::MoneyTyped& c : dealer::testing::kMoneyTypedBeyondTheFen) {
+      for (const bool leaveFirst : {true, false}) {
+        SCOPED_TRACE(std::string(c.typed) + (leaveFirst ? ", left" : ", saved from the box"));
+        QString shown;
+        OpeningListForm::EntryShower() = [&](OpeningEntryForm& f) {
+          f.show();
+          QApplication::setActiveWindow(&f);
+          ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+          if (f.cphm) TypeOver(f.cphm, "A" + QString::number(++plate));
+          TypeOver(f.jd_ysje, QString("x") + c.typed);
+          EXPECT_EQ(f.jd_ysje->text(), QString(c.typed)) << "the letter is not taken";
+          if (leaveFirst) {
+            QTest::keyClick(f.jd_ysje, Qt::Key_Return);  // on to the next box
+            shown = f.jd_ysje->text();
+          }
+          vcl::ScopedMessageAnswers answers;
+          QTest::keyClick(f.focusWidget(), Qt::Key_F1);
+          EXPECT_EQ(answers.Texts(), QStringList{});
+        };
+        vcl::testing::Click(list.Btn_add);
+        if (leaveFirst) EXPECT_EQ(shown, QString(c.shown));
+        const QString newest = " from " + table + " order by id desc";
+        EXPECT_EQ(Decimal::FromVariant(conn().Scalar(vcl::Dialect(GetParam()).Limit(
+                      QString("select ") + l.amountCol + newest, 1))),
+                  c.taken);
+        EXPECT_EQ(Decimal::FromVariant(conn().Scalar(vcl::Dialect(GetParam()).Limit(
+                      QString("select ") + l.owedCol + newest, 1))),
+                  c.taken);
+      }
+    }
   }
 }
 

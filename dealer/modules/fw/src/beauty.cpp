@@ -8,6 +8,7 @@
 #include "dealer/function_unit.h"
 #include "dealer/khgl/opening_entries.h"
 #include "dealer/khgl/service_lines.h"
+#include "dealer/khgl/topup.h"
 #include "dealer/khgl/partners.h"
 #include "dealer/forms/kit.h"
 #include "dealer/params.h"
@@ -453,6 +454,10 @@ Refusal Checkout(vcl::Connection& conn, const CheckoutInput& in, CheckoutResult*
   // that a top-up of the same card on another workstation meanwhile waits for this checkout
   // (or this for it) rather than both waiting on each other.
   vcl::LockTableForWrite(conn, "Sales_Bill_History");
+  // Then every member row of the card, before the points touch the newest: a repair
+  // settlement paid from the card locks them all too, and would otherwise meet this
+  // checkout holding one of them.
+  if (member) conn.Exec("update CustomerMember set kh = kh where kh = :kh", {{"kh", in.cardNo}});
 
   // Points: what an earlier checkout of this bill earned is taken back, the new points booked.
   // The points paid with on the bill (C_syjf) would be given back to kyjf and syjf and booked
@@ -530,20 +535,19 @@ Refusal Checkout(vcl::Connection& conn, const CheckoutInput& in, CheckoutResult*
   conn.Exec("update SalesServiceCustomer set car_bs = '2' where car_code = :c and car_bs = '0' and Del = '0'",
             {{"c", in.billCode}});
 
-  // Stored value: one relative update of the member's row, refused when it does not cover
-  // the amount at this moment (a top-up made elsewhere while the bill was open counts).
-  // The balances the bill records are read after it, under the row's lock: read before,
-  // they missed a payment from the card that another station committed in between.
+  // Stored value: taken off every member row of the card, refused when the balance does not
+  // cover the amount at this moment (a top-up made elsewhere while the bill was open counts).
+  // The balances the bill records are read under the rows' lock: read before, they missed a
+  // payment from the card that another station committed in between.
   if (!in.pay[kStoredValue].IsZero()) {
-    if (!member) return {"[使用充值卡金额]不能大于[卡余额]，请重新输入", "B_czjk"};
-    const int took = conn.Exec("update CustomerMember set yck = " + vcl::Dialect::RoundDecimal("yck - :a") +
-                                   " where GuestId = :g and yck >= :a",
-                               {{"a", in.pay[kStoredValue]}, {"g", member->guestId}});
-    if (took != 1) return {"[使用充值卡金额]不能大于[卡余额]，请重新输入", "B_czjk"};
+    const std::optional<Decimal> left =
+        member ? khgl::PayFromCard(conn, in.cardNo, in.pay[kStoredValue]) : std::nullopt;
+    if (!left) return {"[使用充值卡金额]不能大于[卡余额]，请重新输入", "B_czjk"};
+    r.balanceAfter = *left;
+  } else if (member) {
+    r.balanceAfter = Decimal::FromVariant(
+        conn.Scalar("select yck from CustomerMember where kh = :kh order by GuestId desc", {{"kh", in.cardNo}}));
   }
-  r.balanceAfter = member ? Decimal::FromVariant(conn.Scalar("select yck from CustomerMember where GuestId = :g",
-                                                             {{"g", member->guestId}}))
-                          : Decimal(0);
   r.balanceBefore = r.balanceAfter + in.pay[kStoredValue];
   conn.Exec("update Sales set C_scye = :a, C_bcye = :b where car_code = :c",
             {{"a", r.balanceBefore}, {"b", r.balanceAfter}, {"c", in.billCode}});

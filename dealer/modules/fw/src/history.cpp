@@ -118,14 +118,15 @@ Refusal ReopenBill(vcl::Connection& conn, const QString& billCode, ReopenResult*
   r.cardsRemoved =
       conn.Exec("delete from CustomerMember_ServiceList where car_code = :c", {{"c", billCode}});
 
-  // Points and stored value go back to the member the checkout booked them on (the newest
-  // member with the bill's card number).
+  // Stored value goes back on every member row of the bill's card number, as the checkout
+  // took it off them all; points to the member the checkout booked them on (the newest).
   if (!cardNo.isEmpty()) {
     if (std::optional<Member> m = MemberByCard(conn, cardNo)) {
+      conn.Exec("update CustomerMember set yck = " + vcl::Dialect::RoundDecimal("yck + :v") + " where kh = :kh",
+                {{"v", storedValue}, {"kh", cardNo}});
       conn.Exec("update CustomerMember set jf = " + vcl::Dialect::RoundDecimal("jf - :p") + ", kyjf = " +
-                    vcl::Dialect::RoundDecimal("kyjf - :p") + ", yck = " + vcl::Dialect::RoundDecimal("yck + :v") +
-                    " where GuestId = :g",
-                {{"p", points}, {"v", storedValue}, {"g", m->guestId}});
+                    vcl::Dialect::RoundDecimal("kyjf - :p") + " where GuestId = :g",
+                {{"p", points}, {"g", m->guestId}});
       r.pointsBack = points;
       r.storedValueBack = storedValue;
     }

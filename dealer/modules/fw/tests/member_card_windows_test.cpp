@@ -311,6 +311,50 @@ TEST_P(MemberCardWindowsTest, TheCardBoxRefusesLettersAndAMinusAndTakesAmountsTo
   EXPECT_EQ(Dec("select B_czjk from Sales where car_code = :c", {{"c", bill}}), Decimal(80));
 }
 
+// Card 8001 was given to a second member row too (a card reissued to the same member). A
+// top-up credits both rows; the bill window's checkout took its payment off the newest row
+// only, so the rows' balances drifted apart and the next top-up, reading the newest row,
+// wrote a balance that lost or made money. Every row keeps the one balance, also when two
+// stations check out from the card at once.
+TEST_P(MemberCardWindowsTest, ACardOnTwoMemberRowsKeepsOneBalanceOnBothThroughCheckouts) {
+  // The schema keeps card numbers unique; a set carried over with a number on two rows
+  // is staged by dropping that rule.
+  conn().Exec("drop index ux_customermember_kh");
+  conn().Exec("insert into CustomerMember (code_id, up_dm, kh, khmc, yck, mm) values (10, 'Z10', '8001', "
+              "'粤A12345', 500, :mm)",
+              {{"mm", khgl::MemberPasswordForStorage("123")}});
+  // The lowest and the highest balance of the card's rows.
+  auto balances = [&] {
+    return std::pair{Dec("select min(yck) from CustomerMember where kh = '8001'"),
+                     Dec("select max(yck) from CustomerMember where kh = '8001'")};
+  };
+  auto same = [](Decimal d) { return std::pair{d, d}; };
+  MutableParams().cs_jf_je = 0;  // no points: only the card's balance moves
+  khgl::SaveTopUp(conn(), TopUpOf(100));
+  ASSERT_EQ(balances(), same(600));
+  {
+    BillForm form;
+    ASSERT_NO_FATAL_FAILURE(Show(form, BillOf(123.45_d)));
+    vcl::ScopedMessageAnswers answers{vcl::MsgResult::Yes, vcl::MsgResult::No};
+    PayAndCheckOut(form, "123.45");
+    EXPECT_FALSE(form.isVisible()) << answers.Texts().join("\n").toStdString();
+  }
+  EXPECT_EQ(balances(), same(476.55_d));
+  const QString a = BillOf(200), b = BillOf(200);
+  const auto failures = vcl::testing::RunStations(*db_, GetParam(), 2, [&](vcl::Connection& own, int s) {
+    const Refusal r = Checkout(own, CardCheckout(s == 0 ? a : b, 200));
+    if (r) throw std::runtime_error(r.message.toStdString());
+  });
+  EXPECT_EQ(failures, std::vector<std::string>(2));
+  EXPECT_EQ(balances(), same(76.55_d));
+  EXPECT_EQ(Dec("select C_bcye from Sales where car_code = :c", {{"c", a}}) +
+                Dec("select C_bcye from Sales where car_code = :c", {{"c", b}}),
+            276.55_d + 76.55_d)
+      << "each bill records the balance it left";
+  khgl::SaveTopUp(conn(), TopUpOf(10));
+  EXPECT_EQ(balances(), same(86.55_d));
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, MemberCardWindowsTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);
 
 }  // namespace

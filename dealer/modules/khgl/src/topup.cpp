@@ -59,6 +59,16 @@ bool LockMembersCard(vcl::Connection& conn, const QString& cardNo, const QString
                    {{"kh", cardNo}, {"member", memberCode}}) > 0;
 }
 
+std::optional<Decimal> PayFromCard(vcl::Connection& conn, const QString& cardNo, Decimal amount) {
+  if (conn.Exec("update CustomerMember set kh = kh where kh = :kh", {{"kh", cardNo}}) == 0) return std::nullopt;
+  const Decimal before = Decimal::FromVariant(
+      conn.Scalar("select yck from CustomerMember where kh = :kh order by GuestId desc", {{"kh", cardNo}}));
+  if (before < amount) return std::nullopt;
+  const Decimal after = before - amount;
+  conn.Exec("update CustomerMember set yck = :after where kh = :kh", {{"after", after}, {"kh", cardNo}});
+  return after;
+}
+
 TopUpResult SaveTopUp(vcl::Connection& conn, const TopUpInput& in) {
   const QDateTime now = QDateTime::currentDateTime();
   const QString operDate = now.toString("yyyy-MM-dd");

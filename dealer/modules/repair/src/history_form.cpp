@@ -868,6 +868,7 @@ TForm_wx_wxd_lscx_edit::TForm_wx_wxd_lscx_edit(QWidget* parent) : vcl::Form(pare
   bz = AddLabelledEdit(this, g, "bz", "备注:");
   W_rgcb = AddLabelledEdit(this, g, "W_rgcb", "人工成本:");
   W_qtcb = AddLabelledEdit(this, g, "W_qtcb", "其他成本:");
+  for (QLineEdit* e : {W_rgcb, W_qtcb}) RoundMoneyOnLeave(e);  // a cost typed is money, to the fen
   auto* bar = new QHBoxLayout;
   lay->addLayout(bar);
   Btn_save = AddBarButton(bar, "Btn_save", "保存[F1]");
@@ -914,7 +915,8 @@ bool TForm_wx_wxd_lscx_edit::Save() {
   e.zkStop = C_zk_stop->isChecked(), e.hfStop = C_hf_stop->isChecked();
   e.xcby = xcby->text(), e.wxfl = wxfl->currentText(), e.ywlx = ywlx->currentText();
   e.bz = bz->text(), e.yyy = yyy->currentText();
-  e.W_rgcb = AmountOf(W_rgcb), e.W_qtcb = AmountOf(W_qtcb);
+  // A cost left as it was stored is saved back as it is; one typed, to the fen.
+  e.W_rgcb = TypedMoneyOf(W_rgcb), e.W_qtcb = TypedMoneyOf(W_qtcb);
   if (auto refused = SaveOrderEdit(Data().Conn, e)) {
     vcl::ShowInfo(*refused, this);
     return false;

@@ -6,6 +6,7 @@
 #include "dealer/cwgl/settlement.h"
 #include "dealer/function_unit.h"
 #include "dealer/khgl/partners.h"
+#include "dealer/khgl/topup.h"
 #include "dealer/stock_flags.h"
 #include "vcl/dialect.h"
 
@@ -327,9 +328,8 @@ SettleResult SettleOrder(vcl::Connection& conn, const SettleRequest& r, const Ac
     collectedTotal = r.money.collectedBefore + r.collectedNow - r.priorClaim;
     owed = owedNow + r.priorClaim;
   }
-  // The stored-value card pays: the row whose balance is read is the row charged, and only
-  // while its balance still covers the payment (another station may have spent it since
-  // the check).
+  // The stored-value card pays, only while its balance still covers the payment (another
+  // station may have spent it since the check).
   QString contact;
   const bool cardPays = !estimate && !r.collectedNow.IsZero() && !r.cardNo.isEmpty() && r.head.jsfs == kCardPayment;
   if (cardPays) {
@@ -342,17 +342,15 @@ SettleResult SettleOrder(vcl::Connection& conn, const SettleRequest& r, const Ac
       out.refused = Refusal{"密码不正确，请重新输入", "mm", false, true};
       return out;
     }
-    const int charged = conn.Exec("update CustomerMember set yck = " + vcl::Dialect::RoundDecimal("yck - :x") +
-                                      " where GuestId = :id and yck >= :x",
-                                  {{"x", r.collectedNow}, {"id", card->id}});
-    if (charged != 1) {
+    // Every member row of the card is charged, as a top-up credits them all. The balances
+    // the order records are read under the rows' lock: the one read above missed a payment
+    // from the card that another station committed in between.
+    const std::optional<Decimal> left = khgl::PayFromCard(conn, r.cardNo, r.collectedNow);
+    if (!left) {
       out.refused = Refusal{"卡余额不足，请充值后重新结算", "W_sfje"};
       return out;
     }
-    // The balances the order records are read now, under the row's lock: the one read above
-    // missed a payment from the card that another station committed in between.
-    out.cardAfter = Decimal::FromVariant(conn.Scalar("select yck from CustomerMember where GuestId = :id",
-                                                     {{"id", card->id}}));
+    out.cardAfter = *left;
     out.cardBefore = out.cardAfter + r.collectedNow;
     contact = card->contact;
   }

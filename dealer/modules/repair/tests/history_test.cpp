@@ -448,6 +448,50 @@ TEST_P(HistoryTest, TheEditDialogRefusesACostThatIsNoNumberInsteadOfSavingItAsNo
   }
 }
 
+// A cost typed beyond the fen in the edit dialog (12.345) was saved as typed. What is typed
+// is taken to the fen; a stored cost the clerk passes over is saved back as it was.
+TEST_P(HistoryTest, TheEditDialogSavesATypedCostToTheFenAndKeepsAStoredOneUntouched) {
+  RegisterForms();
+  const QString code = Settled();
+  TForm_wx_wxd_lscx f;
+  f.Mode = HistoryModeFor("settled");
+  f.FormShow();
+  f.show();
+  for (const dealer::testing::MoneyTyped& c : dealer::testing::kMoneyTypedBeyondTheFen) {
+    for (const bool leaveFirst : {true, false}) {
+      SCOPED_TRACE(std::string(c.typed) + (leaveFirst ? ", left" : ", saved from the box"));
+      conn().Exec("update Repair set W_rgcb = 50, W_qtcb = 7.1234 where car_code = :c", {{"c", code}});
+      vcl::testing::Click(f.Btn_cx);
+      ASSERT_EQ(f.Query_dh.RecordCount(), 1);
+      QString shown;
+      SetHistoryDialogRunner([&](vcl::Form& d) {
+        auto& e = dynamic_cast<TForm_wx_wxd_lscx_edit&>(d);
+        e.show();
+        QApplication::setActiveWindow(&e);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&e));
+        EXPECT_EQ(e.W_qtcb->text(), QString("7.12"));
+        // The stored other cost is passed over on the way.
+        e.W_qtcb->setFocus();
+        QTest::keyClick(e.W_qtcb, Qt::Key_Return);
+        dealer::testing::TypeOver(e.W_rgcb, c.typed);
+        if (leaveFirst) {
+          QTest::keyClick(e.W_rgcb, Qt::Key_Return);  // on to the next box
+          shown = e.W_rgcb->text();
+        }
+        QTest::keyClick(e.focusWidget(), Qt::Key_F1);
+        EXPECT_EQ(e.result(), QDialog::Accepted);
+        e.close();
+      });
+      vcl::ScopedMessageAnswers answers;
+      vcl::testing::Click(f.Btn_xg);
+      EXPECT_EQ(answers.Texts(), QStringList{});
+      if (leaveFirst) EXPECT_EQ(shown, QString(c.shown));
+      EXPECT_EQ(Dec("select W_rgcb from Repair where car_code = :c", code), c.taken);
+      EXPECT_EQ(Dec("select W_qtcb from Repair where car_code = :c", code), 7.1234_d);
+    }
+  }
+}
+
 TEST_P(HistoryTest, AComplaintIsRecordedOnceAndFoundInTheComplaintQuery) {
   RegisterForms();
   vcl::ScopedMessageAnswers answers;

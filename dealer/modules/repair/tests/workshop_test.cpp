@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "dealer/form_registry.h"
+#include "dealer/khgl/topup.h"
 #include "dealer/repair/order_form.h"
 #include "dealer/repair/workshop_forms.h"
 #include "repair_fixture.h"
@@ -595,6 +596,59 @@ TEST_P(WorkshopTest, AnOrderSettledFromTheCardWhileAnotherPaymentIsUnderWayRecor
   EXPECT_EQ(Card(), Decimal(250));
   EXPECT_EQ(Dec("select card_scye from Repair where car_code = :c", o.code), Decimal(350));
   EXPECT_EQ(Dec("select card_bcye from Repair where car_code = :c", o.code), Decimal(250));
+}
+
+// Card K001 was given to a second member row too. A top-up and finance's settlement charge
+// every row of the card; the order window's settlement charged the newest row only, so the
+// rows' balances drifted apart. Every row keeps the one balance, also when two stations
+// settle from the card at once.
+TEST_P(WorkshopTest, ACardOnTwoMemberRowsKeepsOneBalanceOnBothThroughSettlements) {
+  vcl::ScopedMessageAnswers answers;
+  // The schema keeps card numbers unique; a set carried over with a number on two rows
+  // is staged by dropping that rule.
+  conn().Exec("drop index ux_customermember_kh");
+  conn().Exec("update CustomerMember set up_dm = 'M1' where kh = 'K001'");
+  conn().Exec("insert into CustomerMember (kh, khmc, lxr, mm, yck, sel_nouse, Del, up_dm) values "
+              "('K001', '京A12345', '李师傅', :mm, 500, '0', '0', 'M2')",
+              {{"mm", khgl::MemberPasswordForStorage("1234")}});
+  // The lowest and the highest balance of the card's rows.
+  auto balances = [&] {
+    return std::pair{Dec("select min(yck) from CustomerMember where kh = 'K001'"),
+                     Dec("select max(yck) from CustomerMember where kh = 'K001'")};
+  };
+  auto same = [](Decimal d) { return std::pair{d, d}; };
+  khgl::TopUpInput topUp;
+  topUp.memberCode = "M2";
+  topUp.cardNo = "K001";
+  topUp.date = "2011-01-05";
+  topUp.paid = topUp.cash = 0.05_d;
+  khgl::SaveTopUp(conn(), topUp);
+  ASSERT_EQ(balances(), same(500.05_d));
+  HoldCardOrder();
+  {
+    TForm_wx_wxd f;
+    ASSERT_NO_FATAL_FAILURE(OpenToSettle(f));
+    ASSERT_NO_FATAL_FAILURE(SettleFromCard(f));
+    EXPECT_FALSE(f.isVisible()) << answers.Texts().join("\n").toStdString();
+  }
+  SetOrderDialogRunner({});
+  EXPECT_EQ(balances(), same(400.05_d));
+  EXPECT_EQ(Text("select card_scye || '/' || card_bcye from Repair where car_code = :c", o.code), "500.05/400.05");
+
+  testing::StandInOrder orders[2] = {Order(), Order()};
+  SettleRequest requests[2];
+  for (int i = 0; i < 2; ++i) {
+    Labour(orders[i], 1, 150);
+    requests[i] = Request(orders[i], Head("京A12345", "充值卡"));
+    requests[i].cardNo = "K001";
+    requests[i].password = "1234";
+  }
+  const auto failures = vcl::testing::RunStations(*db_, GetParam(), 2, [&](vcl::Connection& own, int s) {
+    if (const SettleResult done = SettleOrder(own, requests[s], actor); done.refused)
+      throw std::runtime_error(done.refused->message.toStdString());
+  });
+  EXPECT_EQ(failures, std::vector<std::string>(2));
+  EXPECT_EQ(balances(), same(100.05_d));
 }
 
 TEST_P(WorkshopTest, DiscountCardsAndAnUnknownPlateAsTheCounterMeetsThem) {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 #include <stdexcept>
 
 #include "dealer/decimal.h"
@@ -72,6 +73,13 @@ struct TopUpResult {
 // still holds it; false when the card was replaced since (its number perhaps given to
 // another member), so that nothing is booked to one member and credited to another.
 bool LockMembersCard(vcl::Connection& conn, const QString& cardNo, const QString& memberCode);
+
+// Inside a transaction: pays `amount` from the stored value of card `cardNo`, as a top-up
+// credits it. Every member row of the card is locked, the balance is the newest row's, and
+// every row of the card gets the one balance left (a card number on two rows is charged
+// once and its rows keep one balance). The balance left, or nullopt with nothing changed
+// when the card has no row or its balance does not cover the amount.
+std::optional<Decimal> PayFromCard(vcl::Connection& conn, const QString& cardNo, Decimal amount);
 
 // Saves a checked top-up in one transaction: the CustomerMember_Money row, the
 // Sales_Bill_History payment row and yck raised on every member row with the card number.
