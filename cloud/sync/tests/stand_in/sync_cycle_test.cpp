@@ -15,12 +15,15 @@
 #include <future>
 #include <map>
 #include <mutex>
+#include <random>
+#include <string>
 #include <thread>
 #include <tuple>
 
 #include "../../../../platform/win/tests/child_process.h"
 #include "api_client.h"
 #include "cloud_server_fixture.h"
+#include "engine/hash.h"
 #include "engine/node_tree.h"
 #include "engine/sync_log.h"
 #include "sync/base/callback.h"
@@ -231,6 +234,20 @@ class SyncCycle : public ::testing::Test {
            })
         .get();
   }
+
+  // skysync in a process of its own (SyncCycleChild.SyncsUntilKilled) on this test's data
+  // folder and sync folder; each start finds what the last one left.
+  pid_t StartSyncProcess() {
+    const fs::path brief = fs::path(win::WideToUtf8(tree_.Path("child.txt")));
+    {
+      std::ofstream out(brief, std::ios::binary);
+      for (const std::wstring& line : {tree_.Path("prog/sync.ini"), tree_.Path("appdata"), win::Utf8ToWide(account_.qid),
+                                       win::Utf8ToWide(account_.LoginText()), win::Utf8ToWide(box_.string())})
+        out << win::WideToUtf8(line) << '\n';
+    }
+    return testchild::Start("SyncCycleChild.SyncsUntilKilled", "SKYSYNC_SYNC_CHILD", brief.string());
+  }
+  std::string ChildLog() const { return tree_.Read("appdata/VexaCloudWin2/sync.log"); }
 
   cs::CloudServer server_;
   cs::AccountCookies account_;
@@ -486,16 +503,9 @@ TEST_F(SyncCycle, NamesPastAsciiLiveThroughCreateRenameDeleteAndEachRestartOfThe
   Write("子 dir/😀 smile.txt", "smile");
   Write("mixed 名字 🎉.txt", "mixed");
   Write("emoji 📁/inner 文件.txt", "inner");
-  const fs::path brief = fs::path(win::WideToUtf8(tree_.Path("child.txt")));
-  {
-    std::ofstream out(brief, std::ios::binary);
-    for (const std::wstring& line : {tree_.Path("prog/sync.ini"), tree_.Path("appdata"), win::Utf8ToWide(account_.qid),
-                                     win::Utf8ToWide(account_.LoginText()), win::Utf8ToWide(box_.string())})
-      out << win::WideToUtf8(line) << '\n';
-  }
   pid_t child = 0;
   testchild::Guard guard{child};
-  auto start = [&] { child = testchild::Start("SyncCycleChild.SyncsUntilKilled", "SKYSYNC_SYNC_CHILD", brief.string()); };
+  auto start = [&] { child = StartSyncProcess(); };
   int ended = -1;  // the wait status of a process that ended by itself
   auto alive = [&] {
     int status = 0;
@@ -507,7 +517,7 @@ TEST_F(SyncCycle, NamesPastAsciiLiveThroughCreateRenameDeleteAndEachRestartOfThe
   };
   auto childLogText = [&] {
     return "process " + (ended == -1 ? std::string("alive") : "ended with status " + std::to_string(ended)) + "\n" +
-           tree_.Read("appdata/VexaCloudWin2/sync.log");
+           ChildLog();
   };
   // Until the service holds `expected` with the process alive; false when it ended or the time is up.
   auto serviceHolds = [&](const std::vector<std::wstring>& expected) {
@@ -557,6 +567,68 @@ TEST_F(SyncCycle, NamesPastAsciiLiveThroughCreateRenameDeleteAndEachRestartOfThe
   EXPECT_EQ(tree_.Read("box/表情 📂/inner 文件.txt"), "inner");
   EXPECT_TRUE(alive()) << childLogText();
   EXPECT_EQ(childLogText().find("Cannot convert"), std::string::npos);
+}
+
+// A download of the sync cycle whose process is killed once some of its blocks stand in its
+// part file goes on from them when the process starts again, though the new process ends a
+// sync pass before it asks for the file again: the service is asked only for the blocks the
+// part file lacks.
+TEST_F(SyncCycle, ADownloadKilledWithItsProcessGoesOnFromItsPartFileInTheNextProcess) {
+  constexpr size_t kBlock = engine::kBlockSize;
+  constexpr size_t kBlocks = 12;
+  std::mt19937 random(41);
+  std::string bytes(kBlock * kBlocks, '\0');
+  for (char& c : bytes) c = static_cast<char>(random());  // no two blocks alike
+  ASSERT_TRUE(UploadElsewhere(L"\\big.bin", bytes));
+
+  // The whole blocks of the file that its part files hold.
+  const fs::path parts = box_ / ".Vexacache" / "files";
+  auto heldBlocks = [&] {
+    size_t held = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(parts, ec), end; !ec && it != end; it.increment(ec)) {
+      const std::string name = it->path().filename().string();
+      if (!name.starts_with("_big.bin_") || !name.ends_with(".tmp")) continue;
+      std::ifstream in(it->path(), std::ios::binary);
+      const std::string part((std::istreambuf_iterator<char>(in)), {});
+      for (size_t at = 0; at + kBlock <= part.size() && at < bytes.size(); at += kBlock)
+        if (part.compare(at, kBlock, bytes, at, kBlock) == 0) ++held;
+    }
+    return held;
+  };
+
+  // Each block is answered a second late, so the process is killed part way.
+  ASSERT_TRUE(server_.SetFault({.method = "Download.downloadBlock", .count = 1000, .delayMs = 1000}));
+  pid_t child = StartSyncProcess();
+  testchild::Guard guard{child};
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+  while (heldBlocks() == 0 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_EQ(kill(child, SIGKILL), 0);
+  ASSERT_EQ(testchild::Wait(child), 100 + SIGKILL);
+  child = 0;
+  ASSERT_TRUE(server_.ClearFaults());
+  const size_t held = heldBlocks();
+  ASSERT_GE(held, 1u) << ChildLog();
+  ASSERT_LT(held, kBlocks) << "the killed process had the whole file";
+  ASSERT_FALSE(fs::exists(box_ / "big.bin"));
+
+  // Counts the block requests of the next process (a fault that changes nothing).
+  constexpr int kWatched = 100000;
+  ASSERT_TRUE(server_.SetFault({.method = "Download.downloadBlock", .count = kWatched}));
+  const std::string before = ChildLog();
+  child = StartSyncProcess();
+  auto whole = [&] { return fs::exists(box_ / "big.bin") && tree_.Read("box/big.bin") == bytes; };
+  const auto again = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+  while (!whole() && std::chrono::steady_clock::now() < again)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(whole()) << ChildLog().substr(before.size());
+  int left = 0;
+  for (const std::string& line : server_.PendingFaults())
+    if (line.starts_with("Download.downloadBlock ")) left = std::stoi(line.substr(line.find(' ') + 1));
+  EXPECT_EQ(static_cast<size_t>(kWatched - left), kBlocks - held)
+      << held << " blocks were held\n" << ChildLog().substr(before.size());
+  EXPECT_EQ(heldBlocks(), 0u) << "the part file stayed";
 }
 
 // The process of the test above: skysync made as the library makes it (interface object,
