@@ -1712,6 +1712,50 @@ TEST_P(CommandsTest, KeysAndGuardsOfTheMenuCommands) {
     dealer::UnregisterForm(form);
 }
 
+// In an open menu the number an entry's caption begins with opens that entry.
+TEST_P(CommandsTest, TheNumberTypedInAnOpenMenuRunsTheEntryOfThatNumber) {
+  const QStringList forms = {"TForm_khgl_khda", "TForm_sjwh_pjmc", "TForm_wx_clda", "TForm_ca_jbxx_SalesMan",
+                             "TForm_yfk_old", "TForm_ysk_old"};
+  QStringList opened;
+  for (const QString& form : forms)
+    dealer::RegisterForm(form, [&opened](const dealer::OpenRequest& r) { opened << r.formClass; });
+  TForm_win_user login(settings_);
+  EXPECT_TRUE(LogIn(login, "admin", "secret", [&](TForm_windows& w) {
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    // Alt+U opens 基础资料; then the keys typed into the menu that popped up.
+    auto type = [&](const QList<Qt::Key>& keys) {
+      QTest::keyClick(&w, Qt::Key_U, Qt::AltModifier);
+      for (Qt::Key k : keys) {
+        QWidget* menu = QApplication::activePopupWidget();
+        ASSERT_NE(menu, nullptr) << "no menu open for key " << k;
+        QTest::keyClick(menu, k);
+      }
+      while (QWidget* menu = QApplication::activePopupWidget()) menu->close();
+    };
+    const struct {
+      QList<Qt::Key> keys;
+      QStringList want;
+    } cases[] = {
+        {{Qt::Key_5}, {"TForm_sjwh_pjmc"}},            // 5.配件名称, not the highlighted first entry
+        {{Qt::Key_6}, {"TForm_wx_clda"}},              // 6.车辆档案
+        {{Qt::Key_8, Qt::Key_5}, {"TForm_ca_jbxx_SalesMan"}},  // 8.美容信息 › 5.经手人
+        // 1 begins 1., 10., 11. and 12.: from the first entry, highlighted when the menu
+        // opens, each press moves on to the next of them; Enter runs the one reached.
+        {{Qt::Key_1, Qt::Key_1, Qt::Key_Return}, {"TForm_ysk_old"}},
+        // 12.期初维修应收款 has no form here and is grey: the highlight passes it by and
+        // comes round to the first.
+        {{Qt::Key_1, Qt::Key_1, Qt::Key_1, Qt::Key_Return}, {"TForm_khgl_khda"}},
+    };
+    for (const auto& c : cases) {
+      opened.clear();
+      type(c.keys);
+      EXPECT_EQ(opened.join(','), c.want.join(',')) << c.keys.size() << " keys, first " << c.keys.first();
+    }
+  }));
+  for (const QString& form : forms) dealer::UnregisterForm(form);
+}
+
 TEST_P(CommandsTest, EachKindOfCommandHandsTheFormWhatItsRowSays) {
   vcl::ScopedMessageAnswers answers;
   QList<dealer::OpenRequest> opened;
