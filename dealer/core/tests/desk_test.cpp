@@ -213,6 +213,32 @@ TEST_P(DeskTest, MenusFollowTheUsersRights) {
   EXPECT_TRUE(inspected);
 }
 
+// The daily reminders list the shop's debts and customers: the header button and the sales
+// page's links to them take the right of the menu entry, whose top menu may be hidden.
+TEST_P(DeskTest, TheRemindersButtonsNeedTheRemindersRight) {
+  QStringList opened;
+  dealer::RegisterForm("TForm_sjwh_mrtx", [&opened](const dealer::OpenRequest& r) {
+    opened << r.formClass + ":" + QString::number(r.page);
+  });
+  const QStringList links = {"Label3", "Label10", "Label11"};
+  TForm_win_user login(settings_);
+  EXPECT_TRUE(LogIn(login, "张三", "pw1", [&](TForm_windows& w) {  // no qx18
+    EXPECT_FALSE(w.Entry("N1_3")->isEnabled());
+    EXPECT_FALSE(w.Btn_mrtx->isEnabled());
+    for (const QString& link : links) EXPECT_FALSE(w.PageButton(link)->isEnabled()) << link.toStdString();
+  }));
+  EXPECT_TRUE(opened.isEmpty());
+
+  TForm_win_user admin(settings_);
+  EXPECT_TRUE(LogIn(admin, "admin", "secret", [&](TForm_windows& w) {
+    w.RzPageControl1->setCurrentIndex(0);  // the sales page with the links
+    EXPECT_TRUE(vcl::testing::Click(w.Btn_mrtx));
+    for (const QString& link : links) EXPECT_TRUE(vcl::testing::Click(w.PageButton(link)));
+  }));
+  EXPECT_EQ(opened, QStringList(4, "TForm_sjwh_mrtx:0"));
+  dealer::UnregisterForm("TForm_sjwh_mrtx");
+}
+
 // The main window's menus start enabled; when the parameters cannot be read, or the user's
 // row is gone by the time the window opens, they still follow the user's rights (none at all
 // when they could not be read), never every entry for anyone.
