@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -76,7 +77,7 @@ const char kMenuText[] =
     ;
 
 // Buttons and link labels of the pages. action: "->ENTRY" forwards to a menu entry;
-// "mrtx" opens the daily reminders without a right test; "rt:N:KIND:ARG[:CALLER]" runs
+// "rt:N:KIND:ARG[:CALLER]" runs
 // only with the right N; "wf:MODE" is a repair work-flow button enabled by its own right.
 struct PageButtonDef {
   int page;
@@ -92,8 +93,8 @@ const PageButtonDef kPageButtons[] = {
     {0, "XSCX_1", "1.销售查询", "->N3_2", nullptr}, {0, "XSCX_2", "2.报价查询", "->N3_6", nullptr},
     {0, "XSCX_3", "3.订货查询", "->N3_4", nullptr}, {0, "XSCX_4", "4.调拨查询", "->N3_8", nullptr},
     {0, "XSCX_5", "5.销售退货查询", "->N3_10", nullptr}, {0, "XSCX_6", "6.销售急件查询", "->N3_11", nullptr},
-    {0, "Label3", "销售追款", "mrtx", nullptr}, {0, "Label10", "库存缺货", "mrtx", nullptr},
-    {0, "Label11", "库存积压", "mrtx", nullptr}, {0, "Label15", "库存结存", "->N4_3", nullptr},
+    {0, "Label3", "销售追款", "->N1_3", nullptr}, {0, "Label10", "库存缺货", "->N1_3", nullptr},
+    {0, "Label11", "库存积压", "->N1_3", nullptr}, {0, "Label15", "库存结存", "->N4_3", nullptr},
     {0, "Label4", "急件处理", "->N3_11", nullptr},
     {1, "RK_1", "入库单", "->N2_1", nullptr}, {1, "RK_2", "入库订货单", "->N2_3", nullptr},
     {1, "RK_3", "入库退货单", "->N2_7", nullptr}, {1, "RK_4", "进货应付款", "->N5_1", nullptr},
@@ -232,6 +233,42 @@ const RepairMode kRepairModes[] = {
 
 }  // namespace
 
+namespace {
+// The entries of the menus carry no marked key: as in the desktop's menus, a character
+// typed in an open menu takes the entry whose caption begins with it. A single such entry
+// runs (a submenu opens); of several, the highlight moves to the next one in turn.
+class LeadingCharacterKeys : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* menu = qobject_cast<QMenu*>(watched);
+    if (!menu || event->type() != QEvent::KeyPress) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->text().size() != 1 || (key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier))) return false;
+    const QChar typed = key->text().at(0);
+    if (!typed.isPrint() || typed.isSpace()) return false;
+    QList<QAction*> hits;
+    for (QAction* a : menu->actions())
+      if (a->isVisible() && !a->isSeparator() && a->text().startsWith(typed, Qt::CaseInsensitive)) hits << a;
+    if (hits.isEmpty()) return false;
+    // A grey entry counts among the entries of its character but takes no highlight.
+    QList<QAction*> open;
+    for (QAction* a : hits)
+      if (a->isEnabled()) open << a;
+    if (open.isEmpty()) return true;
+    const qsizetype at = open.indexOf(menu->activeAction());
+    menu->setActiveAction(open[(at + 1) % open.size()]);
+    if (hits.size() == 1) {
+      QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+      QCoreApplication::sendEvent(menu, &enter);
+    }
+    return true;
+  }
+};
+}  // namespace
+
 const std::vector<MenuEntry>& MainMenuEntries() {
   static const std::vector<MenuEntry> entries = ParseMenu();
   return entries;
@@ -325,10 +362,12 @@ QAction* TForm_windows::AddHiddenKey(const QKeySequence& key, std::function<void
 void TForm_windows::BuildMenu() {
   MainMenu1 = new QMenuBar(this);
   MainMenu1->setObjectName("MainMenu1");
+  auto* keys = new LeadingCharacterKeys(MainMenu1);
   for (const MenuEntry& e : MainMenuEntries()) {
     if (e.kind == "top") {
       QMenu* m = MainMenu1->addMenu(e.caption);
       m->setObjectName(e.name);
+      m->installEventFilter(keys);
       tops_.insert(e.name, m);
       continue;
     }
@@ -337,6 +376,7 @@ void TForm_windows::BuildMenu() {
     if (e.kind == "submenu") {
       QMenu* sub = parent->addMenu(e.caption);
       sub->setObjectName(e.name);
+      sub->installEventFilter(keys);
       subs_.insert(e.name, sub);
       entries_.insert(e.name, sub->menuAction());
       continue;
@@ -373,7 +413,8 @@ void TForm_windows::BuildPages() {
     b->setFocusPolicy(Qt::NoFocus);
     header->addWidget(b);
   }
-  connect(Btn_mrtx, &QPushButton::clicked, this, [this] { OpenPlain("TForm_sjwh_mrtx", 0); });
+  // The reminders list the shop's debts and customers: only for a user with their right.
+  connect(Btn_mrtx, &QPushButton::clicked, this, [this] { RunEntry("N1_3"); });
   connect(Btn_lock, &QPushButton::clicked, this, [this] { RunEntry("N1_7"); });
   outer->addLayout(header);
 
@@ -430,8 +471,6 @@ void TForm_windows::BuildPages() {
     connect(b, &QToolButton::clicked, this, [this, action] {
       if (action.startsWith("->")) {
         RunEntry(action.mid(2));
-      } else if (action == "mrtx") {
-        OpenPlain("TForm_sjwh_mrtx", 0);
       } else if (action.startsWith("wf:")) {
         OpenRepairHistory(action.mid(3));
       } else if (action.startsWith("rt:")) {
@@ -525,8 +564,6 @@ void TForm_windows::ApplyRights(const QString& rights) {
     if (action.startsWith("->")) {
       QAction* a = entries_.value(action.mid(2));
       on = a && a->isEnabled();
-    } else if (action == "mrtx") {
-      on = HasForm("TForm_sjwh_mrtx");
     } else if (action.startsWith("wf:")) {
       on = HasForm(kRepairHistory);
     } else if (action.startsWith("rt:")) {
@@ -537,7 +574,7 @@ void TForm_windows::ApplyRights(const QString& rights) {
     if (pb.token) on = on && HoldsRight(rights, pb.token);
     buttons_.value(pb.name)->setEnabled(on);
   }
-  Btn_mrtx->setEnabled(HasForm("TForm_sjwh_mrtx"));
+  Btn_mrtx->setEnabled(entries_.value("N1_3")->isEnabled());
   Btn_lock->setEnabled(entries_.value("N1_7")->isEnabled());
 }
 

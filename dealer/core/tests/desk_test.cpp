@@ -213,6 +213,32 @@ TEST_P(DeskTest, MenusFollowTheUsersRights) {
   EXPECT_TRUE(inspected);
 }
 
+// The daily reminders list the shop's debts and customers: the header button and the sales
+// page's links to them take the right of the menu entry, whose top menu may be hidden.
+TEST_P(DeskTest, TheRemindersButtonsNeedTheRemindersRight) {
+  QStringList opened;
+  dealer::RegisterForm("TForm_sjwh_mrtx", [&opened](const dealer::OpenRequest& r) {
+    opened << r.formClass + ":" + QString::number(r.page);
+  });
+  const QStringList links = {"Label3", "Label10", "Label11"};
+  TForm_win_user login(settings_);
+  EXPECT_TRUE(LogIn(login, "张三", "pw1", [&](TForm_windows& w) {  // no qx18
+    EXPECT_FALSE(w.Entry("N1_3")->isEnabled());
+    EXPECT_FALSE(w.Btn_mrtx->isEnabled());
+    for (const QString& link : links) EXPECT_FALSE(w.PageButton(link)->isEnabled()) << link.toStdString();
+  }));
+  EXPECT_TRUE(opened.isEmpty());
+
+  TForm_win_user admin(settings_);
+  EXPECT_TRUE(LogIn(admin, "admin", "secret", [&](TForm_windows& w) {
+    w.RzPageControl1->setCurrentIndex(0);  // the sales page with the links
+    EXPECT_TRUE(vcl::testing::Click(w.Btn_mrtx));
+    for (const QString& link : links) EXPECT_TRUE(vcl::testing::Click(w.PageButton(link)));
+  }));
+  EXPECT_EQ(opened, QStringList(4, "TForm_sjwh_mrtx:0"));
+  dealer::UnregisterForm("TForm_sjwh_mrtx");
+}
+
 // The main window's menus start enabled; when the parameters cannot be read, or the user's
 // row is gone by the time the window opens, they still follow the user's rights (none at all
 // when they could not be read), never every entry for anyone.
@@ -1762,6 +1788,50 @@ TEST_P(CommandsTest, KeysAndGuardsOfTheMenuCommands) {
   dealer::SetPasswordPrompt({});
   for (const char* form : {"TForm_xs_xsd", "TForm_rk_rkd", "TForm_sjwh_sjzlcsh", "TForm_xs_xsd_pos_kd_sk"})
     dealer::UnregisterForm(form);
+}
+
+// In an open menu the number an entry's caption begins with opens that entry.
+TEST_P(CommandsTest, TheNumberTypedInAnOpenMenuRunsTheEntryOfThatNumber) {
+  const QStringList forms = {"TForm_khgl_khda", "TForm_sjwh_pjmc", "TForm_wx_clda", "TForm_ca_jbxx_SalesMan",
+                             "TForm_yfk_old", "TForm_ysk_old"};
+  QStringList opened;
+  for (const QString& form : forms)
+    dealer::RegisterForm(form, [&opened](const dealer::OpenRequest& r) { opened << r.formClass; });
+  TForm_win_user login(settings_);
+  EXPECT_TRUE(LogIn(login, "admin", "secret", [&](TForm_windows& w) {
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    // Alt+U opens 基础资料; then the keys typed into the menu that popped up.
+    auto type = [&](const QList<Qt::Key>& keys) {
+      QTest::keyClick(&w, Qt::Key_U, Qt::AltModifier);
+      for (Qt::Key k : keys) {
+        QWidget* menu = QApplication::activePopupWidget();
+        ASSERT_NE(menu, nullptr) << "no menu open for key " << k;
+        QTest::keyClick(menu, k);
+      }
+      while (QWidget* menu = QApplication::activePopupWidget()) menu->close();
+    };
+    const struct {
+      QList<Qt::Key> keys;
+      QStringList want;
+    } cases[] = {
+        {{Qt::Key_5}, {"TForm_sjwh_pjmc"}},            // 5.配件名称, not the highlighted first entry
+        {{Qt::Key_6}, {"TForm_wx_clda"}},              // 6.车辆档案
+        {{Qt::Key_8, Qt::Key_5}, {"TForm_ca_jbxx_SalesMan"}},  // 8.美容信息 › 5.经手人
+        // 1 begins 1., 10., 11. and 12.: from the first entry, highlighted when the menu
+        // opens, each press moves on to the next of them; Enter runs the one reached.
+        {{Qt::Key_1, Qt::Key_1, Qt::Key_Return}, {"TForm_ysk_old"}},
+        // 12.期初维修应收款 has no form here and is grey: the highlight passes it by and
+        // comes round to the first.
+        {{Qt::Key_1, Qt::Key_1, Qt::Key_1, Qt::Key_Return}, {"TForm_khgl_khda"}},
+    };
+    for (const auto& c : cases) {
+      opened.clear();
+      type(c.keys);
+      EXPECT_EQ(opened.join(','), c.want.join(',')) << c.keys.size() << " keys, first " << c.keys.first();
+    }
+  }));
+  for (const QString& form : forms) dealer::UnregisterForm(form);
 }
 
 TEST_P(CommandsTest, EachKindOfCommandHandsTheFormWhatItsRowSays) {

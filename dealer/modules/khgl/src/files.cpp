@@ -32,6 +32,19 @@ QString LayoutSection(PartnerKind kind) {
   return IsCustomer(kind) ? "TForm_khgl_khda$GridEh_khda" : "TForm_khgl_gysda$GridEh_khda";
 }
 
+// The customer level: A to D, or a text of the shop's own. An editable box asks for no room
+// of its own for its text, so squeezed beside wide edits it showed none: it keeps room for
+// a few characters besides its arrow.
+QComboBox* NewLevelBox(QWidget* parent) {
+  auto* box = new QComboBox(parent);
+  box->setObjectName("khlb");
+  box->setEditable(true);
+  box->addItems({"A", "B", "C", "D"});
+  box->setCurrentIndex(-1);
+  box->setMinimumContentsLength(4);
+  return box;
+}
+
 }  // namespace
 
 // ------------------------------------------------------------------ list
@@ -55,11 +68,7 @@ PartnerListForm::PartnerListForm(PartnerKind kind, QWidget* parent)
   lxr = edit("lxr", "联系人:");
   lxdh = edit("lxdh", "联系电话:");
   if (cust) {
-    khlb = new QComboBox(this);
-    khlb->setObjectName("khlb");
-    khlb->setEditable(true);
-    khlb->addItems({"A", "B", "C", "D"});
-    khlb->setCurrentIndex(-1);
+    khlb = NewLevelBox(this);
     crit->addWidget(new QLabel("客户级别:", this), 0, col++);
     crit->addWidget(khlb, 0, col++);
   }
@@ -328,11 +337,7 @@ PartnerEntryForm::PartnerEntryForm(PartnerKind kind, QWidget* parent) : vcl::For
   edit("gabz", "公司备注:");
   edit("khmc_jm", "拼音简码:");
   if (cust) {
-    khlb = new QComboBox(this);
-    khlb->setObjectName("khlb");
-    khlb->setEditable(true);
-    khlb->addItems({"A", "B", "C", "D"});
-    khlb->setCurrentIndex(-1);
+    khlb = NewLevelBox(this);
     g->addWidget(new QLabel("客户级别:", this), n / 2, (n % 2) * 2);
     g->addWidget(khlb, n / 2, (n % 2) * 2 + 1);
     ++n;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QScreen>
 #include <QTest>
@@ -266,6 +267,34 @@ TEST_P(PartnersTest, BothListsShowAWholePhoneNumber) {
     ASSERT_GE(phone, 0);
     EXPECT_GT(list.GridEh_khda->columnWidth(phone), list.GridEh_khda->fontMetrics().horizontalAdvance("02088880001") + 8)
         << int(kind);
+  }
+}
+
+// The level box of the customer list stood squeezed to its arrow beside the wide search edits.
+// In the list and in the entry form, made as narrow as they go, it shows each level, and a
+// short typed one, whole, inside the window.
+TEST_P(PartnersTest, TheCustomerLevelBoxShowsItsLevelsWhole) {
+  PartnerListForm list(PartnerKind::Customer);
+  PartnerEntryForm entry(PartnerKind::Customer);
+  entry.Prepare();
+  for (QWidget* form : {static_cast<QWidget*>(&list), static_cast<QWidget*>(&entry)}) {
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+    form->resize(form->minimumSizeHint());  // as narrow as the window may be made
+    QApplication::processEvents();
+    auto* box = form->findChild<QComboBox*>("khlb");
+    ASSERT_NE(box, nullptr);
+    SCOPED_TRACE(form->objectName().toStdString());
+    const QRect inForm(box->mapTo(form, QPoint(0, 0)), box->size());
+    EXPECT_TRUE(form->rect().contains(inForm));
+    QLineEdit* text = box->lineEdit();
+    QStringList shown;
+    for (int i = 0; i < box->count(); ++i) shown << box->itemText(i);
+    shown << "VIP";
+    for (const QString& level : shown) {
+      box->setEditText(level);
+      EXPECT_GT(text->width(), text->fontMetrics().horizontalAdvance(level) + 4) << level.toStdString();
+    }
   }
 }
 
