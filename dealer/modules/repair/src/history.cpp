@@ -168,6 +168,10 @@ bool IsDate(const QString& s) { return QDate::fromString(s, "yyyy-MM-dd").isVali
 
 std::optional<QString> ReopenOrder(vcl::Connection& conn, qlonglong id) {
   vcl::Transaction t(conn);
+  // Under the settlement's ledger lock, as the void: a settlement from the card running now
+  // (the rest of an order settled on account) ends first and its card is seen here, so that
+  // an order whose card paid is never reopened with the card's money still on it.
+  cwgl::LockLedger(conn, cwgl::Ledger::Repair);
   const OrderRow o = ReadOrder(conn, id);
   if (!o.found) return QStringLiteral("该单据已不存在！");
   if (!o.card.isEmpty()) return kReopenCardPaid;
