@@ -4,6 +4,7 @@
 
 #include "albums/album_list_ctrl.h"
 #include "albums/album_model.h"
+#include "albums/album_store.h"
 #include "albums/view_windows.h"
 #include "foundation/text_format.h"
 #include "ui/menu.h"
@@ -607,9 +608,12 @@ void CViewInstagramList::OnPhotoAblumItemsLoaded(const AblumNotifyRecord& record
 }
 
 void CViewInstagramList::OnPhotoAblumCoverUpdate(const AblumNotifyRecord& record) {
-  std::vector<CString> paths;
-  GetPhotoAblumModel().GetAblumCovers({record.id}, paths, kCoverSize);
-  if (paths.size() == 1 && !paths[0].IsEmpty()) ThumbUpdate(record.id, paths[0]);
+  // Only what came is shown: asking again here would ask in a ring for a cover the service
+  // has none of (an empty album); the next look at the tile asks again.
+  CPhotoAblumStore* store = GetPhotoAblumModel().GetStore();
+  CString path;
+  if (store != nullptr && store->GetCachedCover(record.id, kCoverSize, path) && !path.IsEmpty())
+    ThumbUpdate(record.id, path);
 }
 
 }  // namespace skydesk

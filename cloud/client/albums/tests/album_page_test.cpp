@@ -28,6 +28,7 @@
 #include "view_test_support.h"
 #include "com/oleauto.h"
 #include "win/dragdrop.h"
+#include "dialogs_test_support.h"
 #include "second_process.h"
 #include "win/remote.h"
 #include "win/time.h"
@@ -1458,6 +1459,54 @@ TEST_F(AlbumPageTest, ANewAccountsEmptyPictureIsWholeInALowList) {
   POINT line{0, placeholder->m_rect.top};
   MapWindowPoints(tiles.GetSafeHwnd(), host.hwnd, &line, 1);
   EXPECT_GT(line.y, low.last);
+}
+
+}  // namespace
+
+namespace {
+
+// A new album has no photos, so the service has no cover for it. Its tile asks once and
+// shows the default picture; the refusal must not send the same question again at once,
+// or the page asks in a ring, the program's loop never comes back to the keyboard and the
+// next album's name cannot be typed.
+TEST_F(AlbumPageTest, AnEmptyAlbumsMissingCoverIsNotAskedForAgainAndAgain) {
+  OpenPage(2);
+  CInstagramDialog& dialog = pane->Dialog();
+  CPhotoListCtrlEx& tiles = ShowTiles();
+  ShowWindow(host.hwnd, SW_SHOW);
+  CInPlaceEdit* edit = GetInPlaceEdit();
+  const auto editorOpen = [&] { return edit->GetSafeHwnd() != nullptr && IsWindowVisible(edit->GetSafeHwnd()); };
+  const auto pageFirst = [&](MSG& m) { return pane->PreTranslateMessage(&m) != FALSE; };
+  const auto nameNewAlbum = [&](const std::wstring& name) {
+    uitest::PressThroughTheWindow(dialog.GetPaintManager(), dialog.FindControl(L"BtnNewInstagram"), "album page");
+    ASSERT_TRUE(album_test::PumpUntil(editorOpen, 5000)) << "no name editor on the new tile";
+    dlgtest::TypeThroughLoop(host.hwnd, name, pageFirst);
+    wchar_t typed[64]{};
+    GetWindowTextW(edit->GetSafeHwnd(), typed, 64);
+    EXPECT_EQ(std::wstring(typed), name) << "the keys did not reach the name editor";
+    dlgtest::PressKeyThroughLoop(host.hwnd, Qt::Key_Return, QString(), pageFirst);
+  };
+
+  nameNewAlbum(L"spring");
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_EQ(CountOf("Xiangce.create"), 1);
+  Answer(kResultCreate, ActionAnswer(Last("Xiangce.create"), L"n1"));
+  ASSERT_TRUE(album_test::PumpUntil([&] { return CountOf("Xiangce.getCover") > 0; }, 5000))
+      << "the new tile never asked for its cover";
+  const int asked = CountOf("Xiangce.getCover");
+  auto none = std::make_unique<CoverReply>();
+  none->xid = L"n1";
+  none->sequence = static_cast<int>(Last("Xiangce.getCover"));
+  none->errNo = 31001;
+  Answer(kResultCover, std::move(none));
+  for (int round = 0; round < 5; ++round) album_test::Pump();
+  EXPECT_EQ(CountOf("Xiangce.getCover"), asked) << "the refused cover was asked for again at once";
+
+  // The keyboard still reaches the page: a second album is named in its tile.
+  nameNewAlbum(L"autumn");
+  ASSERT_EQ(CountOf("Xiangce.create"), 2);
+  EXPECT_EQ(Form(Last("Xiangce.create"), "name"), "autumn");
+  EXPECT_GE(tiles.FindItem(L"n1"), 0);
 }
 
 }  // namespace

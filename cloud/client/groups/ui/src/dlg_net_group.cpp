@@ -276,7 +276,9 @@ void CDlgNetGroup::ToggleLeftPane() {
     SetControlVisible(kSplitter, false);
     if (m_config != nullptr) m_config->SetInt(L"NetGroupLeftExpand", 0);
   }
-  SetControlVisible(kTree, m_leftWidth != 0);
+  // The buttons that head the pane fold with it: placed for no width they would lie off the
+  // window's edge, over the back button.
+  for (int id : {kTree, kCreate, kFind}) SetControlVisible(id, m_leftWidth != 0);
   InitFrameSkin();  // the frame's backgrounds follow the pane
   Relayout();
   PostMessageW(m_hWnd, WM_GROUP_RELAYOUT, 0, 0);  // and the pages beside it

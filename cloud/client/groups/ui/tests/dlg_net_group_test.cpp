@@ -679,6 +679,24 @@ TEST_F(NetGroupViewTest, TheLeftPaneOpensForAUserWithGroupsAndFoldsWhenTheLastIs
   EXPECT_EQ(view->GetControl(CDlgNetGroup::kBack)->GetPos().left, 4);  // the address row from the left edge
 }
 
+// "创建群" and "查找群" head the left pane: folded with it, they go with the tree instead of
+// hanging off the window's left edge over the back button, and the address row takes its
+// clicks (the refresh fetches the group list again).
+TEST_F(NetGroupViewTest, TheFoldedPaneTakesItsButtonsAlongAndTheAddressRowTakesTheClicks) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  ASSERT_TRUE(PumpUntil([&] { return view->LeftWidth() != 0; }));
+  EXPECT_TRUE(view->GetControl(CDlgNetGroup::kCreate)->IsVisible());
+  EXPECT_TRUE(view->GetControl(CDlgNetGroup::kFind)->IsVisible());
+  ASSERT_TRUE(groups.LeaveGroup(L"102", false));
+  ASSERT_TRUE(groups.LeaveGroup(L"101", true));
+  ASSERT_TRUE(PumpUntil([&] { return groups.PendingCount() == 0 && GroupEntries().empty() && view->LeftWidth() == 0; }));
+  EXPECT_FALSE(view->GetControl(CDlgNetGroup::kCreate)->IsVisible());
+  EXPECT_FALSE(view->GetControl(CDlgNetGroup::kFind)->IsVisible());
+  const size_t lists = pages.myGroups.size();
+  Click(CDlgNetGroup::kRefresh);  // first checks that every control shown takes the mouse
+  ASSERT_TRUE(PumpUntil([&] { return pages.myGroups.size() > lists; }));
+}
+
 namespace {
 
 // A window that takes the focus as an edit box does (no skinned dialog, no file list).
