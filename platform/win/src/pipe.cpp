@@ -637,6 +637,7 @@ HANDLE CreateNamedPipeW(LPCWSTR name, DWORD openMode, DWORD pipeMode, DWORD maxI
   }
   const bool messageType = (pipeMode & PIPE_TYPE_MESSAGE) != 0;
   std::shared_ptr<Listener> listener;
+  std::shared_ptr<PipeObject> pipe;
   {
     std::unique_lock<std::mutex> lock(g_listenersMu);
     // The last instance of the name may be closing on another thread: its listener is
@@ -654,12 +655,22 @@ HANDLE CreateNamedPipeW(LPCWSTR name, DWORD openMode, DWORD pipeMode, DWORD maxI
       listener->path = path;
       listener->messageType = messageType;
       listener->defaultTimeout = defaultTimeout;
+      // The first instance is there before the socket takes clients: one that came in
+      // between would be told the pipe is busy by a server that has just made its instance.
+      pipe = std::make_shared<PipeObject>(listener, -1, listener->messageType);
+      pipe->messageRead = (pipeMode & PIPE_READMODE_MESSAGE) != 0;
+      listener->instances.push_back(pipe.get());
       if (!listener->Open()) return INVALID_HANDLE_VALUE;
       Listeners()[path] = listener;
       listener->registered = true;
     }
   }
-  auto pipe = std::make_shared<PipeObject>(listener, -1, listener->messageType);
+  if (pipe) {
+    HANDLE h = AddHandle(pipe);
+    SetLastError(ERROR_SUCCESS);
+    return h;
+  }
+  pipe = std::make_shared<PipeObject>(listener, -1, listener->messageType);
   pipe->messageRead = (pipeMode & PIPE_READMODE_MESSAGE) != 0;
   {
     std::lock_guard<std::mutex> lock(listener->mu);

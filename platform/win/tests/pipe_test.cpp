@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 
 #include <cstdlib>
@@ -238,6 +239,37 @@ TEST_F(PipeTest, AnInstanceMadeWhileTheLastOneClosesElsewhereIsMade) {
   EXPECT_EQ(refused, 0);
   CloseHandle(go);
   CloseHandle(closed);
+}
+
+// A client that tries while the server makes its one instance finds no pipe or takes that
+// instance; it is never told the pipe is busy (the name took clients before it had one).
+TEST_F(PipeTest, AClientArrivingWhileTheFirstInstanceIsMadeIsNotToldThePipeIsBusy) {
+  // The window is a few instructions wide: many rounds, for two seconds at most.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  for (int round = 0; round < 20000 && std::chrono::steady_clock::now() < end; ++round) {
+    std::atomic<bool> go{false};
+    DWORD busyAt = 0;
+    HANDLE taken = INVALID_HANDLE_VALUE;
+    std::thread client([&] {
+      while (!go) std::this_thread::yield();
+      for (int attempt = 1; attempt < 100000 && taken == INVALID_HANDLE_VALUE; ++attempt) {
+        taken = Client();
+        if (taken == INVALID_HANDLE_VALUE && GetLastError() == ERROR_PIPE_BUSY) {
+          busyAt = static_cast<DWORD>(attempt);
+          return;
+        }
+      }
+    });
+    go = true;
+    HANDLE server = Server();
+    client.join();
+    ASSERT_NE(server, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(busyAt, 0u) << "round " << round << ": told busy by a server with a free instance";
+    EXPECT_NE(taken, INVALID_HANDLE_VALUE) << "round " << round;
+    if (taken != INVALID_HANDLE_VALUE) CloseHandle(taken);
+    CloseHandle(server);
+    if (busyAt != 0) break;
+  }
 }
 
 TEST_F(PipeTest, ClientsOfAServerInAnotherProcessWaitForTheBusyPipeAndTradeRequestsForReplies) {
