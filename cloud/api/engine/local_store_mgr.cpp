@@ -1,7 +1,6 @@
 #include "engine/local_store_mgr.h"
 
 #include <cstdlib>
-#include <ctime>
 #include <cwchar>
 #include <thread>
 
@@ -402,32 +401,9 @@ void CLocalStoreMgr::ChangeState(uint32_t next) {
   NotifyClientText(CLOUDMSG_STATUS);
 }
 
-namespace {
-
-// A download into the sync folder fetches into "files", into a part file named by its server
-// path (every separator turned into "_", so the name starts with "_"), "_", the content hash
-// and ".tmp". A download that ended before its file was whole (the client was stopped or
-// killed, and with it went the user's request) leaves it there, and the next download of that
-// content goes on from the blocks it holds. So the end of a pass keeps it, unless nothing wrote
-// to it for a week: then its cloud file is taken to be gone or changed.
-constexpr int64_t kPartFileKeptSeconds = 7 * 24 * 3600;
-
-bool IsKeptPartFile(const std::wstring& sub, const std::wstring& name, const std::wstring& file) {
-  const std::wstring suffix = L".tmp";
-  if (sub != L"files" || name.size() <= suffix.size() + 1 || name.front() != L'_' ||
-      name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
-    return false;
-  FileInfo info{};
-  if (!engine::GetFileInfo(file, info)) return false;
-  const int64_t age = static_cast<int64_t>(std::time(nullptr)) - static_cast<int64_t>(info.lastWriteTime);
-  return age < kPartFileKeptSeconds;
-}
-
-}  // namespace
-
 // The cache folder's files and groups subfolders, then its blocks subfolder, are emptied
 // once no shared-group or safe-box transfer runs (none runs without their queues); the
-// part files of unfinished downloads stay (IsKeptPartFile).
+// part files of unfinished downloads stay.
 void CLocalStoreMgr::ClearCacheFolders() {
   if (engineRoot_.empty()) return;
   for (const wchar_t* sub : {L"files", L"groups", L"blocks"}) {
@@ -440,7 +416,7 @@ void CLocalStoreMgr::ClearCacheFolders() {
       const std::wstring name = data.cFileName;
       if (name == L"." || name == L".." || (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
       const std::wstring file = folder + L"/" + name;
-      if (IsKeptPartFile(sub, name, file)) continue;
+      if (std::wstring(sub) == L"files" && engine::IsKeptDownloadPartFile(name, file)) continue;
       if (!engine::RemoveFile(file)) {
         engine::SetPathAttributes(file, FILE_ATTRIBUTE_NORMAL);
         engine::RemoveFile(file);

@@ -1,6 +1,7 @@
 #include "engine/file_system.h"
 
 #include <algorithm>
+#include <ctime>
 #include <cwctype>
 #include <filesystem>
 
@@ -102,6 +103,18 @@ DWORD WriteFileAt(HANDLE& file, uint64_t position, const void* bytes, DWORD leng
   CloseHandle(file);
   file = nullptr;
   return error != 0 ? error : 1;
+}
+
+bool IsKeptDownloadPartFile(const std::wstring& name, const std::wstring& path) {
+  constexpr int64_t kKeptSeconds = 7 * 24 * 3600;
+  const std::wstring suffix = L".tmp";
+  if (name.size() <= suffix.size() + 1 || name.front() != L'_' ||
+      name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+    return false;
+  FileInfo info{};
+  if (!GetFileInfo(path, info)) return false;
+  const int64_t age = static_cast<int64_t>(std::time(nullptr)) - static_cast<int64_t>(info.lastWriteTime);
+  return age < kKeptSeconds;
 }
 
 void ListFilesRecursive(std::wstring folder, std::vector<std::wstring>& out, const std::wstring& suffix) {

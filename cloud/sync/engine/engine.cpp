@@ -211,6 +211,7 @@ void CLocalStoreMgr::OnTimerStep() {
   if (state_.load() == kStateStop) return;
   ProcessQueue();
   PollVersionTimers();
+  RetryFailedDownloads();
   // The configuration's twin request when the first brought no answer in time.
   if (state_.load() == kStateWaitLogin && loginTick_ != 0 &&
       static_cast<uint32_t>(GetTickCount() - loginTick_) > kQueryConfigDelayMs) {

@@ -100,6 +100,8 @@ class CLocalStoreMgr : public CMyThread {
   // Without a configuration reply this long after the login began, the other configuration
   // request ("User.queryConfigV4", another host) is tried once.
   static constexpr uint32_t kQueryConfigDelayMs = 5000;
+  // A pass that ended with failed downloads is followed by another this much later.
+  static constexpr uint32_t kDownloadRetryMs = 15000;
 
   CLocalStoreMgr();
   ~CLocalStoreMgr() override;
@@ -188,6 +190,9 @@ class CLocalStoreMgr : public CMyThread {
   // ---- the cloud tree ----
   // Starts a listing cycle: incremental from the stored tree, else a full listing first.
   void ReqGetAllNodes();
+  // In state ok: a pass that ended with downloads that failed on the way is followed, after
+  // the retry delay, by a new pass that compares the cloud again (an unchanged listing too).
+  void RetryFailedDownloads();
   NodeStorage& Nodes() { return nodes_; }
   // The files of the last converted tree, for the cloud comparison.
   const std::vector<SyncFileRecord>& CloudList() const { return cloudList_; }
@@ -342,6 +347,10 @@ class CLocalStoreMgr : public CMyThread {
   // 0 while a cloud comparison runs and after a session reset, 1 once a comparison of a
   // complete listing has run.
   bool checkCloudWithDownloads_ = false;
+  // Set when a pass ended with failed downloads: the next listing is compared even when it
+  // brings no change; the tick that pass ended at (0: no retry waits).
+  bool compareDue_ = false;
+  uint32_t downloadRetryTick_ = 0;
   SyncJournal journal_;
   SyncEventQueue events_;
   MonitorBuffer monitor_;

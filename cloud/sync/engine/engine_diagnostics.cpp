@@ -107,9 +107,15 @@ void CLocalStoreMgr::ClearCacheFiles() {
   const std::wstring cache = CacheFolder();
   if (cache.empty()) return;
   for (const wchar_t* sub : {L"/blocks", L"/files"}) {
+    const std::wstring folder = cache + sub;
     std::vector<std::wstring> files;
-    engine::ListFilesRecursive(cache + sub, files, L"");
-    for (const std::wstring& file : files) engine::RemoveFile(file);
+    engine::ListFilesRecursive(folder, files, L"");
+    for (const std::wstring& file : files) {
+      // The part files of downloads that have not finished stay for their next attempt.
+      if (std::wstring(sub) == L"/files" && engine::IsKeptDownloadPartFile(file.substr(file.rfind(L'/') + 1), file))
+        continue;
+      engine::RemoveFile(file);
+    }
   }
 }
 

@@ -109,6 +109,8 @@ void CLocalStoreMgr::ResetSession() {
   notLoggedIn_.store(true);
   nodes_.saveDue = true;
   checkCloudWithDownloads_ = false;
+  compareDue_ = false;
+  downloadRetryTick_ = 0;
   lastLoginIp_.clear();
   serverDates_.clear();
   activated_ = false;
@@ -126,6 +128,8 @@ void CLocalStoreMgr::ClearTransferQueues() {
   // The next listing starts from the stored tree, and saves and converts it in any case.
   nodes_.baseGsp.clear();
   nodes_.saveDue = true;
+  compareDue_ = false;
+  downloadRetryTick_ = 0;
   CommandManager().DropPoll();
   critical_ = {};
   normal_ = {};

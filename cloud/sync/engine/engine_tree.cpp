@@ -109,11 +109,14 @@ void CLocalStoreMgr::OnGetIncrGlobal(SyncCommand& command) {
     engine::WriteSyncLog(0, L"version update incr %d -> %d", nodes_.firstPageVersion, reply->ver);
   nodes_.baseGsp = reply->gsp;
   engine::WriteSyncLog(0, L"Incr diff[serv Incr:%d]", static_cast<int>(nodes_.changes.size()));
-  if (!nodes_.saveDue && nodes_.changes.empty()) {
+  const bool changed = nodes_.saveDue || !nodes_.changes.empty();
+  if (!changed && !compareDue_) {
     engine::WriteSyncLog(0, L"[resp] Get Local Incr,counts[server:%d/local:%d] [ver:%d/%d]", reply->total,
                          static_cast<int>(nodes_.nodes.size()), reply->ver, nodes_.firstPageVersion);
     SetEngineState(kStateOk);
     pushCheckTick_ = 1;
+  } else if (!changed) {
+    UseNodeTree();
   } else {
     nodes_.saveDue = false;
     const uint32_t start = GetTickCount();
@@ -142,9 +145,30 @@ void CLocalStoreMgr::UseNodeTree() {
   }
   if (list.duplicatePath) statCollector_.ReportError(kStatDuplicatePath, 0, state_.load(), "", L"");
   checkCloudWithDownloads_ = false;
+  compareDue_ = false;
+  downloadRetryTick_ = 0;
   cloudList_ = std::move(list.files);
   changes_->CompareCloud(cloudList_, list.missingParent);
   checkCloudWithDownloads_ = true;
+}
+
+void CLocalStoreMgr::RetryFailedDownloads() {
+  if (state_.load() != kStateOk) return;
+  const uint32_t now = GetTickCount();
+  if (transfers_->failedDownloads > 0) {
+    engine::WriteSyncLog(0, L"[download] %d failed, compare again in %u s\r\n", transfers_->failedDownloads,
+                         kDownloadRetryMs / 1000);
+    transfers_->failedDownloads = 0;
+    compareDue_ = true;
+    downloadRetryTick_ = now == 0 ? 1 : now;
+    return;
+  }
+  if (downloadRetryTick_ == 0 || static_cast<uint32_t>(now - downloadRetryTick_) < kDownloadRetryMs) return;
+  downloadRetryTick_ = 0;
+  CommandManager().DropPoll();
+  SetEngineState(kStateCheckCloud);
+  engine::WriteSyncLog(0, L"begin CompareCloud, failed downloads");
+  ReqGetAllNodes();
 }
 
 }  // namespace skysync

@@ -223,6 +223,7 @@ void TransferQueues::Clear() {
   uploads_.clear();
   uploadEvents_.clear();
   runningDownloads_ = 0;
+  failedDownloads = 0;
 }
 
 std::wstring TransferQueues::ServerPathOf(const std::wstring& localPath) const {
@@ -399,6 +400,7 @@ void TransferQueues::OnTransferDone(CSyncFile* task, int32_t type, int32_t code,
       // Only counted: the file is neither marked failed nor reported to the client.
       if (env_.statEvent) env_.statEvent(type, code);
     } else {
+      if (type == kErrNetwork || type == kErrServer) ++failedDownloads;
       if (env_.status) env_.status->SetFileStatus(localPath, kItemErr, record.type);
       if (env_.reportError) env_.reportError(type, code, localPath);
     }

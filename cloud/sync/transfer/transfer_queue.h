@@ -174,6 +174,9 @@ class TransferQueues : public ITransferHost {
   int pendingHaveCount = 0;
   // Files made locally in this pass (downloads and copies).
   int localMade = 0;
+  // Downloads that failed on the way (the network, the service) since the engine last took
+  // the count: their files are fetched again.
+  int failedDownloads = 0;
   // The local tips (callback 112): files deleted locally and downloaded since the last
   // report, the last of each, and the download items of the last cloud comparison. The cloud
   // comparison fills the deletions and the items.

@@ -48,6 +48,14 @@ HANDLE FindFirstFileLong(const std::wstring& pattern, WIN32_FIND_DATAW* data);
 // an empty suffix) in the order the folders list them; folders whose names begin with "."
 // are not entered. A folder that cannot be listed adds nothing.
 void ListFilesRecursive(std::wstring folder, std::vector<std::wstring>& out, const std::wstring& suffix);
+// A download fetches into the cache folder's "files" folder, into a part file named by its
+// server path (every separator turned into "_", so the name starts with "_"), "_", the content
+// hash and ".tmp". A download that ended before its file was whole (a failed block, the client
+// stopped or killed) leaves it there, and the next download of that content goes on from the
+// blocks it holds, so clearing the cache keeps it (`name` is the file name, `path` the file in
+// "files"), unless nothing wrote to it for a week: then its cloud file is taken to be gone or
+// changed.
+bool IsKeptDownloadPartFile(const std::wstring& name, const std::wstring& path);
 // Linux file names have no short forms: both leave the path alone.
 bool ExpandShortPath(std::wstring& path);
 bool IsShortPath(const std::wstring& path);

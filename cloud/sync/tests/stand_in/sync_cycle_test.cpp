@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <map>
 #include <mutex>
@@ -248,6 +249,61 @@ class SyncCycle : public ::testing::Test {
     return testchild::Start("SyncCycleChild.SyncsUntilKilled", "SKYSYNC_SYNC_CHILD", brief.string());
   }
   std::string ChildLog() const { return tree_.Read("appdata/VexaCloudWin2/sync.log"); }
+  // How often the child's log (UTF-16LE) holds `text`.
+  size_t ChildLogCount(const std::wstring& text) const {
+    const std::string bytes = ChildLog();
+    std::wstring log;
+    for (size_t at = 0; at + 1 < bytes.size(); at += 2)
+      log += static_cast<wchar_t>(static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8);
+    size_t count = 0;
+    for (size_t at = log.find(text); at != std::wstring::npos; at = log.find(text, at + 1)) ++count;
+    return count;
+  }
+  // Polls every 20 ms until `done` holds; false after the time.
+  static bool WaitFor(const std::function<bool()>& done, std::chrono::seconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() >= until) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+  }
+
+  // The whole blocks of `bytes` that the part files of the download of the sync folder's
+  // `name` hold at their places.
+  size_t HeldBlocks(const std::string& name, const std::string& bytes) const {
+    constexpr size_t kBlock = engine::kBlockSize;
+    size_t held = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(box_ / ".Vexacache" / "files", ec), end; !ec && it != end; it.increment(ec)) {
+      const std::string file = it->path().filename().string();
+      if (!file.starts_with("_" + name + "_") || !file.ends_with(".tmp")) continue;
+      std::ifstream in(it->path(), std::ios::binary);
+      const std::string part((std::istreambuf_iterator<char>(in)), {});
+      for (size_t at = 0; at + kBlock <= part.size() && at < bytes.size(); at += kBlock)
+        if (part.compare(at, kBlock, bytes, at, kBlock) == 0) ++held;
+    }
+    return held;
+  }
+  // A fault that changes nothing counts the block requests from now on; the count so far.
+  static constexpr int kWatchedBlocks = 100000;
+  bool WatchBlockRequests() {
+    return server_.ClearFaults() && server_.SetFault({.method = "Download.downloadBlock", .count = kWatchedBlocks});
+  }
+  int WatchedBlockRequests() {
+    int left = kWatchedBlocks;
+    for (const std::string& line : server_.PendingFaults())
+      if (line.starts_with("Download.downloadBlock ")) left = std::stoi(line.substr(line.find(' ') + 1));
+    return kWatchedBlocks - left;
+  }
+  // A file of `blocks` whole blocks, no two alike, put on the service by another client.
+  std::string UploadBlocksElsewhere(const std::wstring& serverPath, size_t blocks, unsigned seed) {
+    std::mt19937 random(seed);
+    std::string bytes(engine::kBlockSize * blocks, '\0');
+    for (char& c : bytes) c = static_cast<char>(random());
+    EXPECT_TRUE(UploadElsewhere(serverPath, bytes));
+    return bytes;
+  }
 
   cs::CloudServer server_;
   cs::AccountCookies account_;
@@ -574,61 +630,64 @@ TEST_F(SyncCycle, NamesPastAsciiLiveThroughCreateRenameDeleteAndEachRestartOfThe
 // sync pass before it asks for the file again: the service is asked only for the blocks the
 // part file lacks.
 TEST_F(SyncCycle, ADownloadKilledWithItsProcessGoesOnFromItsPartFileInTheNextProcess) {
-  constexpr size_t kBlock = engine::kBlockSize;
   constexpr size_t kBlocks = 12;
-  std::mt19937 random(41);
-  std::string bytes(kBlock * kBlocks, '\0');
-  for (char& c : bytes) c = static_cast<char>(random());  // no two blocks alike
-  ASSERT_TRUE(UploadElsewhere(L"\\big.bin", bytes));
-
-  // The whole blocks of the file that its part files hold.
-  const fs::path parts = box_ / ".Vexacache" / "files";
-  auto heldBlocks = [&] {
-    size_t held = 0;
-    std::error_code ec;
-    for (fs::directory_iterator it(parts, ec), end; !ec && it != end; it.increment(ec)) {
-      const std::string name = it->path().filename().string();
-      if (!name.starts_with("_big.bin_") || !name.ends_with(".tmp")) continue;
-      std::ifstream in(it->path(), std::ios::binary);
-      const std::string part((std::istreambuf_iterator<char>(in)), {});
-      for (size_t at = 0; at + kBlock <= part.size() && at < bytes.size(); at += kBlock)
-        if (part.compare(at, kBlock, bytes, at, kBlock) == 0) ++held;
-    }
-    return held;
-  };
+  const std::string bytes = UploadBlocksElsewhere(L"\\big.bin", kBlocks, 41);
+  auto heldBlocks = [&] { return HeldBlocks("big.bin", bytes); };
 
   // Each block is answered a second late, so the process is killed part way.
   ASSERT_TRUE(server_.SetFault({.method = "Download.downloadBlock", .count = 1000, .delayMs = 1000}));
   pid_t child = StartSyncProcess();
   testchild::Guard guard{child};
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-  while (heldBlocks() == 0 && std::chrono::steady_clock::now() < until)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  WaitFor([&] { return heldBlocks() > 0; }, std::chrono::seconds(90));
   ASSERT_EQ(kill(child, SIGKILL), 0);
   ASSERT_EQ(testchild::Wait(child), 100 + SIGKILL);
   child = 0;
-  ASSERT_TRUE(server_.ClearFaults());
   const size_t held = heldBlocks();
   ASSERT_GE(held, 1u) << ChildLog();
   ASSERT_LT(held, kBlocks) << "the killed process had the whole file";
   ASSERT_FALSE(fs::exists(box_ / "big.bin"));
 
-  // Counts the block requests of the next process (a fault that changes nothing).
-  constexpr int kWatched = 100000;
-  ASSERT_TRUE(server_.SetFault({.method = "Download.downloadBlock", .count = kWatched}));
+  ASSERT_TRUE(WatchBlockRequests());
   const std::string before = ChildLog();
   child = StartSyncProcess();
   auto whole = [&] { return fs::exists(box_ / "big.bin") && tree_.Read("box/big.bin") == bytes; };
-  const auto again = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-  while (!whole() && std::chrono::steady_clock::now() < again)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  ASSERT_TRUE(whole()) << ChildLog().substr(before.size());
-  int left = 0;
-  for (const std::string& line : server_.PendingFaults())
-    if (line.starts_with("Download.downloadBlock ")) left = std::stoi(line.substr(line.find(' ') + 1));
-  EXPECT_EQ(static_cast<size_t>(kWatched - left), kBlocks - held)
+  ASSERT_TRUE(WaitFor(whole, std::chrono::seconds(90))) << ChildLog().substr(before.size());
+  EXPECT_EQ(static_cast<size_t>(WatchedBlockRequests()), kBlocks - held)
       << held << " blocks were held\n" << ChildLog().substr(before.size());
   EXPECT_EQ(heldBlocks(), 0u) << "the part file stayed";
+}
+
+// A download that fails part way (the service drops the connection of its block requests
+// until the library gives up) ends a sync pass with the file missing. The same process fetches
+// it again, though nothing changes in the cloud, and goes on from the blocks its part file
+// holds: the service is asked only for the others.
+TEST_F(SyncCycle, ADownloadThatFailedIsFetchedAgainWithoutACloudChangeAndGoesOnFromItsPartFile) {
+  constexpr size_t kBlocks = 12;
+  const std::string bytes = UploadBlocksElsewhere(L"\\flaky.bin", kBlocks, 43);
+  auto heldBlocks = [&] { return HeldBlocks("flaky.bin", bytes); };
+  auto passesEnded = [&] { return ChildLogCount(L"--------- sync finish ----------"); };
+
+  ASSERT_TRUE(server_.SetFault({.method = "Download.downloadBlock", .count = 1000, .delayMs = 1000}));
+  pid_t child = StartSyncProcess();
+  testchild::Guard guard{child};
+  ASSERT_TRUE(WaitFor([&] { return heldBlocks() > 0; }, std::chrono::seconds(90))) << ChildLog();
+  // From here every block request loses its connection (the ones under way still arrive).
+  const size_t ended = passesEnded();
+  ASSERT_TRUE(server_.ClearFaults());
+  ASSERT_TRUE(server_.SetFault({.method = "Download.downloadBlock", .count = 1000000, .drop = true}));
+  ASSERT_TRUE(WaitFor([&] { return passesEnded() > ended; }, std::chrono::seconds(90))) << ChildLog();
+  ASSERT_FALSE(fs::exists(box_ / "flaky.bin"));
+  const size_t held = heldBlocks();
+  EXPECT_GE(held, 1u) << "the end of the pass took the failed download's part file\n" << ChildLog();
+  ASSERT_LT(held, kBlocks);
+
+  // The service answers again; the cloud does not change.
+  const std::string before = ChildLog();
+  ASSERT_TRUE(WatchBlockRequests());
+  auto whole = [&] { return fs::exists(box_ / "flaky.bin") && tree_.Read("box/flaky.bin") == bytes; };
+  ASSERT_TRUE(WaitFor(whole, std::chrono::seconds(60))) << ChildLog().substr(before.size());
+  EXPECT_EQ(static_cast<size_t>(WatchedBlockRequests()), kBlocks - held)
+      << held << " blocks were held\n" << ChildLog().substr(before.size());
 }
 
 // The process of the test above: skysync made as the library makes it (interface object,
