@@ -323,8 +323,13 @@ TEST_F(NetDiskViewTest, FolderRowsKeepTheirPictureThroughUploadsAndRelistings) {
   PumpOnce();
   for (const wchar_t* name : {L"folderA", L"folderB", L"up"}) EXPECT_NE(picture(At(name)), nullptr) << win::WideToUtf8(name);
 
-  // Listed again from an empty list: the rows are made anew with the counts.
+  // Listed again from an empty list: the rows are made anew with the counts. The listing
+  // delivered above may end only now, after the list was emptied for this one: its end does
+  // not mean these rows are made.
   ListRoot({holding(L"folderA", 2, 0), holding(L"folderB", 0, 1), holding(L"up", 5, 0), Item(At(L"f1.bin"))});
+  ASSERT_TRUE(PumpUntil([&] {
+    return Row(At(L"folderA")) >= 0 && Row(At(L"folderB")) >= 0 && Row(At(L"up")) >= 0 && Row(At(L"f1.bin")) >= 0;
+  }));
   for (const wchar_t* name : {L"folderA", L"folderB", L"up"}) EXPECT_NE(picture(At(name)), nullptr) << win::WideToUtf8(name);
   EXPECT_NE(picture(At(L"f1.bin")), nullptr);
 }
