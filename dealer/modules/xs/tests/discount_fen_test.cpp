@@ -20,45 +20,16 @@ namespace {
 
 using dealer::testing::TypeOver;
 
-class DiscountFenTest : public testing::SalesTest {
+class DiscountFenTest : public testing::SalesWindowTest {
  protected:
   void SetUp() override {
-    SalesTest::SetUp();
-    MutableParams().cs_qt_ckmc = "总仓库";
-    MutableParams().cs_jdmr_bmmc = "PJBM";
-    AddStock({"ABC-100", "机油滤清器"}, 10, 20, 35);
-    RegisterSideForms();
-    SetLineDialogRunner([this](TForm_xs_xsd_line& d) {
-      d.show();
-      TypeOver(d.xssl, quantity_);
-      TypeOver(d.xsdj, "35");
-      TypeOver(d.kddj, "35");
-      QTest::keyClick(d.kddj, Qt::Key_F1);
-      d.close();
-    });
-    SetInfoRunner([](TForm_xs_xsd_info& info) { info.Btn_3Click(); });  // complete without printing
-    SetSideFormRunner([this](vcl::Form& f) {
-      f.show();
-      auto it = drive_.find(f.objectName());
-      ASSERT_NE(it, drive_.end()) << f.objectName().toStdString();
-      it->second(f);
-      f.close();
-    });
-  }
-  void TearDown() override {
-    SetLineDialogRunner({});
-    SetInfoRunner({});
-    SetSideFormRunner({});
-    form_.reset();
-    SalesTest::TearDown();
+    SalesWindowTest::SetUp();
+    quantity_ = "2";
+    billedPrice_ = "35";
   }
   // A new sale in a shown window, the active one unless `active` is false.
   TForm_xs_xsd& OpenSale(bool active = true) {
-    form_ = std::make_unique<TForm_xs_xsd>();
-    form_->BillPrefix = PrefixOf(BillType::Sale);
-    form_->car_code->setText(NewBill(BillType::Sale));
-    form_->FormShow();
-    form_->show();
+    Open(BillType::Sale);
     if (active) Activate(form_.get());
     return *form_;
   }
@@ -77,10 +48,6 @@ class DiscountFenTest : public testing::SalesTest {
     ASSERT_TRUE(QTest::qWaitForWindowActive(w->window()));
     ASSERT_TRUE(w->window()->isActiveWindow());
   }
-  static void Key(QWidget* w, Qt::Key key) {
-    w->setFocus();
-    QTest::keyClick(w, key);
-  }
   // Typed over, then Enter leaves the box; what it shows then.
   static QString TypeAndLeave(QLineEdit* box, const QString& text) {
     TypeOver(box, text);
@@ -89,10 +56,6 @@ class DiscountFenTest : public testing::SalesTest {
     EXPECT_NE(box->window()->focusWidget(), box);
     return box->text();
   }
-
-  std::unique_ptr<TForm_xs_xsd> form_;
-  std::map<QString, std::function<void(vcl::Form&)>> drive_;
-  QString quantity_ = "2";
 };
 
 TEST_P(DiscountFenTest, TheSalesBillsDiscountAndFreightTypedBeyondTheFenAreBookedToTheFen) {

@@ -23,67 +23,10 @@
 namespace dealer::xs {
 namespace {
 
-using testing::SalesTest;
 using testing::TypeText;
 
-class SideClerkTest : public SalesTest {
+class SideClerkTest : public testing::SalesWindowTest {
  protected:
-  // The line dialog takes the quantity set for the case and the prices the cases expect,
-  // typed into their boxes, then F1.
-  void UseTheUsualLineDialog() {
-    SetLineDialogRunner([this](TForm_xs_xsd_line& d) {
-      d.show();
-      for (const auto& [box, text] : {std::pair{d.xssl, quantity_}, {d.xsdj, QString("35")}, {d.kddj, QString("36")}}) {
-        box->setFocus();
-        box->selectAll();
-        QTest::keyClick(box, Qt::Key_Backspace);
-        QTest::keyClicks(box, text);
-      }
-      QTest::keyClick(d.kddj, Qt::Key_F1);
-      d.close();
-    });
-  }
-  void SetUp() override {
-    SalesTest::SetUp();
-    MutableParams().cs_qt_ckmc = "总仓库";
-    MutableParams().cs_jdmr_bmmc = "PJBM";
-    stock_ = AddStock({"ABC-100", "机油滤清器"}, 10, 20, 35);
-    RegisterSideForms();
-    UseTheUsualLineDialog();
-    SetInfoRunner([](TForm_xs_xsd_info& info) { info.Btn_3Click(); });  // complete without printing
-    SetSideFormRunner([this](vcl::Form& f) {
-      f.show();
-      // Looking at a window as a clerk sees it: XS_SCREENSHOT_DIR collects a picture of each.
-      if (qEnvironmentVariableIsSet("XS_SCREENSHOT_DIR"))
-        f.grab().save(qEnvironmentVariable("XS_SCREENSHOT_DIR") + "/" + f.objectName() + ".png");
-      auto it = drive_.find(f.objectName());
-      ASSERT_NE(it, drive_.end()) << f.objectName().toStdString();
-      it->second(f);
-      f.close();
-    });
-  }
-  void TearDown() override {
-    SetLineDialogRunner({});
-    SetInfoRunner({});
-    SetSideFormRunner({});
-    form_.reset();
-    SalesTest::TearDown();
-  }
-  TForm_xs_xsd& Open(BillType type) {
-    form_ = std::make_unique<TForm_xs_xsd>();
-    form_->BillPrefix = PrefixOf(type);
-    form_->car_code->setText(NewBill(type));
-    form_->FormShow();
-    form_->show();
-    if (qEnvironmentVariableIsSet("XS_SCREENSHOT_DIR"))
-      form_->grab().save(qEnvironmentVariable("XS_SCREENSHOT_DIR") + "/Form_xs_xsd.png");
-    return *form_;
-  }
-  // A key pressed in `w`, which takes the focus first (keys go to the focused control).
-  void Key(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    w->setFocus();
-    QTest::keyClick(w, Qt::Key(key), mods);
-  }
   void AddLine(const QString& code, const QString& qty) {
     TForm_xs_xsd& f = *form_;
     f.pjbm->setFocus();
@@ -121,11 +64,6 @@ class SideClerkTest : public SalesTest {
     };
     Key(form_->pjbm, Qt::Key_F5);
   }
-
-  qlonglong stock_ = 0;
-  QString quantity_;
-  std::unique_ptr<TForm_xs_xsd> form_;
-  std::map<QString, std::function<void(vcl::Form&)>> drive_;
 };
 
 TEST_P(SideClerkTest, ReopensACompletedSaleChangesALineAndCompletesAgain) {

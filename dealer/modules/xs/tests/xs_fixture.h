@@ -1,6 +1,8 @@
 // A seeded account set on each engine, opened as the data module's connection, with
 // helpers that put stock rows, sales bills and lines in place for the sales tests.
 #pragma once
+#include <functional>
+#include <map>
 #include <memory>
 
 #include <QString>
@@ -9,9 +11,13 @@
 #include <QWidget>
 
 #include "dealer/cwgl/settlement.h"
+#include "dealer/form_registry.h"
 #include "dealer/function_unit.h"
 #include "dealer/modules/testing/ledger_support.h"
+#include "dealer/testing/typing.h"
+#include "dealer/xs/forms.h"
 #include "dealer/xs/sales.h"
+#include "dealer/xs/side_forms.h"
 #include "dealer/testing/module_fixture.h"
 
 namespace dealer::xs::testing {
@@ -134,6 +140,74 @@ class SalesTest : public dealer::testing::ModuleTest {
 
   Actor actor_;
   std::unique_ptr<vcl::Connection> other_;
+};
+
+// The sales bill's window with its side windows, driven by keys: one part ABC-100 in stock
+// (`stock_`), the line dialog typing `quantity_` at 35 and the billed price `billedPrice_`
+// then F1, a completion without printing, and each side window driven by the entry of
+// `drive_` under its name.
+class SalesWindowTest : public SalesTest {
+ protected:
+  void SetUp() override {
+    SalesTest::SetUp();
+    MutableParams().cs_qt_ckmc = "总仓库";
+    MutableParams().cs_jdmr_bmmc = "PJBM";
+    stock_ = AddStock({"ABC-100", "机油滤清器"}, 10, 20, 35);
+    RegisterSideForms();
+    UseTheUsualLineDialog();
+    SetInfoRunner([](TForm_xs_xsd_info& info) { info.Btn_3Click(); });  // complete without printing
+    SetSideFormRunner([this](vcl::Form& f) {
+      f.show();
+      // Looking at a window as a clerk sees it: XS_SCREENSHOT_DIR collects a picture of each.
+      if (qEnvironmentVariableIsSet("XS_SCREENSHOT_DIR"))
+        f.grab().save(qEnvironmentVariable("XS_SCREENSHOT_DIR") + "/" + f.objectName() + ".png");
+      auto it = drive_.find(f.objectName());
+      ASSERT_NE(it, drive_.end()) << f.objectName().toStdString();
+      it->second(f);
+      f.close();
+    });
+  }
+  void TearDown() override {
+    SetLineDialogRunner({});
+    SetInfoRunner({});
+    SetSideFormRunner({});
+    form_.reset();
+    SalesTest::TearDown();
+  }
+  // The line dialog as the cases expect it: the quantity and prices typed into their boxes,
+  // then F1.
+  void UseTheUsualLineDialog() {
+    SetLineDialogRunner([this](TForm_xs_xsd_line& d) {
+      d.show();
+      dealer::testing::TypeOver(d.xssl, quantity_);
+      dealer::testing::TypeOver(d.xsdj, "35");
+      dealer::testing::TypeOver(d.kddj, billedPrice_);
+      QTest::keyClick(d.kddj, Qt::Key_F1);
+      d.close();
+    });
+  }
+  // A new bill of `type` in a shown window.
+  TForm_xs_xsd& Open(BillType type) {
+    form_ = std::make_unique<TForm_xs_xsd>();
+    form_->BillPrefix = PrefixOf(type);
+    form_->car_code->setText(NewBill(type));
+    form_->FormShow();
+    form_->show();
+    if (qEnvironmentVariableIsSet("XS_SCREENSHOT_DIR"))
+      form_->grab().save(qEnvironmentVariable("XS_SCREENSHOT_DIR") + "/Form_xs_xsd.png");
+    return *form_;
+  }
+  // A key pressed in `w`, which takes the focus first (keys go to the focused control).
+  static void Key(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    w->setFocus();
+    QTest::keyClick(w, Qt::Key(key), mods);
+  }
+
+  qlonglong stock_ = 0;
+  QString quantity_;
+  QString billedPrice_ = "36";
+  std::unique_ptr<TForm_xs_xsd> form_;
+  std::map<QString, std::function<void(vcl::Form&)>> drive_;
 };
 
 }  // namespace dealer::xs::testing
