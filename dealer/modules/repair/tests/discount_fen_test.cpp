@@ -18,10 +18,7 @@ namespace {
 
 using dealer::testing::TypeOver;
 
-class DiscountFenTest : public testing::RepairTest {
- protected:
-  testing::StandInOrder o;
-};
+class DiscountFenTest : public testing::RepairTest {};
 
 TEST_P(DiscountFenTest, FeesDiscountAndInvoiceTypedBeyondTheFenAreBookedToTheFen) {
   struct Case {
@@ -36,14 +33,9 @@ TEST_P(DiscountFenTest, FeesDiscountAndInvoiceTypedBeyondTheFenAreBookedToTheFen
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.yhje);
-    o = Order();
-    Labour(o, 1, 200);
-    HoldOrder(conn(), o.code, Head(), ReadLineSums(conn(), o.code), {}, "0", actor);
+    const testing::StandInOrder o = HeldLabourOrder(200);
     TForm_wx_wxd f;
-    f.CallerTag = "Form_wx_wxd_lscx_js";
-    f.LoadedBillState = "1";
-    f.car_code->setText(o.code);
-    f.FormShow();
+    OpenFromHistory(f, o.code, "Form_wx_wxd_lscx_js");
     f.show();
     QApplication::setActiveWindow(&f);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&f));

@@ -6,6 +6,7 @@
 #include "dealer/khgl/partners.h"
 #include "dealer/modules/testing/ledger_support.h"
 #include "dealer/repair/material_lines.h"
+#include "dealer/repair/order_form.h"
 #include "dealer/repair/repair_order.h"
 #include "dealer/testing/form_fixture.h"
 #include "dealer/repair/testing/order_stand_in.h"
@@ -56,6 +57,21 @@ class RepairTest : public dealer::testing::FormTest {
     l.kdd = kdd;
     l.zs = zs;
     ASSERT_TRUE(SaveLabourLine(conn(), o, l, "admin", actor.now));
+  }
+  // A new order with one hour of labour at `price`, held in cash.
+  StandInOrder HeldLabourOrder(int price) {
+    StandInOrder o = Order();
+    Labour(o, 1, price);
+    HoldOrder(conn(), o.code, Head(), ReadLineSums(conn(), o.code), {}, "0", actor);
+    return o;
+  }
+  // The held order `code` in the order window `f` as the history list opens it: `caller` is
+  // the list's tag for the button used ("Form_wx_wxd_lscx_js" settles, "..._ck" views).
+  static void OpenFromHistory(TForm_wx_wxd& f, const QString& code, const QString& caller) {
+    f.CallerTag = caller;
+    f.LoadedBillState = "1";
+    f.car_code->setText(code);
+    f.FormShow();
   }
   // A material line of `qty` from stock row `stock` at `price`, issued on 2011-01-05.
   static MaterialLine Line(qlonglong stock, int qty, int price) {

@@ -62,10 +62,7 @@ class WorkshopTest : public testing::RepairTest {
   }
   // `o` in `f` as the history list opens it to settle.
   void OpenToSettle(TForm_wx_wxd& f) {
-    f.CallerTag = "Form_wx_wxd_lscx_js";
-    f.LoadedBillState = "1";
-    f.car_code->setText(o.code);
-    f.FormShow();
+    OpenFromHistory(f, o.code, "Form_wx_wxd_lscx_js");
     ASSERT_EQ(f.jsfs->currentText(), "充值卡");
     ASSERT_EQ(f.W_sfje->text(), "100.00");
   }
@@ -107,10 +104,7 @@ class WorkshopTest : public testing::RepairTest {
       }
     });
     TForm_wx_wxd f;
-    f.CallerTag = "Form_wx_wxd_lscx_js";
-    f.LoadedBillState = "1";
-    f.car_code->setText(o.code);
-    f.FormShow();
+    OpenFromHistory(f, o.code, "Form_wx_wxd_lscx_js");
     f.show();
     QApplication::setActiveWindow(&f);
     EXPECT_TRUE(QTest::qWaitForWindowActive(&f));
@@ -429,14 +423,9 @@ TEST_P(WorkshopTest, ViewModesAndEstimatesLockWhatTheyMust) {
   EXPECT_FALSE(wgj.SB_gjzr->isEnabled());
   UnregisterForm("TForm_wx_wxd_lscx");
 
-  o = Order();
-  Labour(o, 1, 100);
-  HoldOrder(conn(), o.code, Head(), ReadLineSums(conn(), o.code), {}, "0", actor);
+  o = HeldLabourOrder(100);
   TForm_wx_wxd view;
-  view.CallerTag = "Form_wx_wxd_lscx_ck";
-  view.LoadedBillState = "1";
-  view.car_code->setText(o.code);
-  view.FormShow();
+  OpenFromHistory(view, o.code, "Form_wx_wxd_lscx_ck");
   EXPECT_EQ(view.cphm->text(), "京A12345");
   EXPECT_EQ(view.W_yfje->text(), "100.00");
   for (QWidget* w : std::initializer_list<QWidget*>{view.SB_js, view.SB_js2, view.SB_zc, view.SB_xz, view.SPB_sc,
