@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "dealer/fw/beauty.h"
+#include "dealer/fw/forms.h"
 #include "dealer/khgl/partners.h"
 #include "dealer/forms/kit.h"
 #include "dealer/testing/module_fixture.h"
@@ -73,6 +74,15 @@ class BeautyTest : public dealer::testing::ModuleTest {
 
   QString NewMemberBill() {
     return OpenBeautyBill(conn(), {.memberCode = "Z7", .date = "2011-01-05", .plate = "粤A12345"});
+  }
+  // Shows member Z7's bill `bill` in `form` as the counter opens it.
+  static void ShowMemberBill(BillForm& form, const QString& bill) {
+    form.BillCode = bill;
+    form.MemberCode = "Z7";
+    form.CardNo = "8001";
+    form.CallerTag = "Form_windows";
+    form.Prepare();
+    form.show();
   }
   // A service line as the service entry writes it.
   void AddService(const QString& bill, const char* item, Decimal price, Decimal qty, const char* bdz = "0",

@@ -31,15 +31,6 @@ class BeautyWindowsTest : public BeautyTest {
     BeautyTest::SetUp();
     RegisterForms();
   }
-  // Shows member Z7's bill `bill` in `form` as the counter opens it.
-  static void ShowMemberBill(BillForm& form, const QString& bill) {
-    form.BillCode = bill;
-    form.MemberCode = "Z7";
-    form.CardNo = "8001";
-    form.CallerTag = "Form_windows";
-    form.Prepare();
-    form.show();
-  }
 };
 
 TEST_P(BeautyWindowsTest, TheLineEditRestoresPricesAndSwitchesCardMode) {

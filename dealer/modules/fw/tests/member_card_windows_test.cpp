@@ -40,12 +40,7 @@ class MemberCardWindowsTest : public BeautyTest {
   }
   // The bill in its window, as the counter opens it, with the focus in it.
   static void Show(BillForm& form, const QString& bill) {
-    form.BillCode = bill;
-    form.MemberCode = "Z7";
-    form.CardNo = "8001";
-    form.CallerTag = "Form_windows";
-    form.Prepare();
-    form.show();
+    ShowMemberBill(form, bill);
     form.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
   }
