@@ -115,14 +115,7 @@ TEST_P(DiscountFenTest, ADiscountBeyondTheFenHeldAndCompletedByTwoStationsIsBook
   EXPECT_EQ(Dec("select C_yfje from Storage where car_code = :c", code), 8.662_d);
 
   const HeadValues head = f.Head();
-  const auto failures = vcl::testing::RunStations(*db_, GetParam(), 2, [&](vcl::Connection& own, int) {
-    try {
-      CompleteBill(own, code, BillType::Receipt, StockRules::FromParams(), head, Actor::Current());
-    } catch (const vcl::DbError& e) {
-      if (e.Message() != kCompletedElsewhereMessage.arg(code)) throw;
-    }
-  });
-  EXPECT_EQ(failures, (std::vector<std::string>{"", ""}));
+  EXPECT_EQ(testing::CompleteOnTwoStations(*db_, GetParam(), code, head), (std::vector<std::string>{"", ""}));
   EXPECT_EQ(Dec("select count(*) from Storage_M_History where car_code = :c", code), Decimal(1));
   EXPECT_EQ(Dec("select C_yh from Storage where car_code = :c", code), 1.01_d);
   EXPECT_EQ(Dec("select C_ysf from Storage where car_code = :c", code), 0.34_d);

@@ -673,14 +673,7 @@ TEST_P(RkFormTest, APayableOfSubFenAmountsPaidAsShownIsSettledExactly) {
   TypeOver(f.C_sfje, "9.33");
   const HeadValues head = f.Head();
   const QString code = f.car_code->text();
-  const auto failures = vcl::testing::RunStations(*db_, GetParam(), 2, [&](vcl::Connection& own, int) {
-    try {
-      CompleteBill(own, code, BillType::Receipt, StockRules::FromParams(), head, Actor::Current());
-    } catch (const vcl::DbError& e) {
-      if (e.Message() != kCompletedElsewhereMessage.arg(code)) throw;
-    }
-  });
-  EXPECT_EQ(failures, (std::vector<std::string>{"", ""}));
+  EXPECT_EQ(testing::CompleteOnTwoStations(*db_, GetParam(), code, head), (std::vector<std::string>{"", ""}));
   const vcl::Params at{{"c", code}};
   const auto dec = [&](const QString& sql) { return Decimal::FromVariant(conn().Scalar(sql, at)); };
   EXPECT_EQ(Count("select count(*) from Storage_M_History where car_code = :c", at), 1);

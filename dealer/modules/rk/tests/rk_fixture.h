@@ -5,6 +5,8 @@
 
 #include <QString>
 #include <QVariant>
+#include <string>
+#include <vector>
 
 #include "dealer/cwgl/settlement.h"
 #include "dealer/modules/testing/ledger_support.h"
@@ -13,6 +15,7 @@
 #include "dealer/session.h"
 #include "dealer/testing/core_fixture.h"
 #include "vcl/data.h"
+#include "vcl/testing/stations.h"
 
 namespace dealer::rk::testing {
 
@@ -24,6 +27,20 @@ inline void SetWindowReceivingParams(ParamValues& p) {
   p.cs_rkppbz = "a.pjbm=b.pjbm and a.pjmc=b.pjmc and a.cx=b.cx and a.cd=b.cd and a.ck=b.ck";
   p.cs_rkbz = "JJRK";
   p.cs_qt_ckmc = "总仓库";
+}
+
+// The receipt `code` completed at `head` by two stations at once, each on a connection of
+// its own: the one that comes second is told the bill was completed elsewhere, which is no
+// failure. The stations' failures ("" for each that had none).
+inline std::vector<std::string> CompleteOnTwoStations(const vcl::testing::TestDatabase& db, vcl::Engine engine,
+                                                      const QString& code, const HeadValues& head) {
+  return vcl::testing::RunStations(db, engine, 2, [&](vcl::Connection& own, int) {
+    try {
+      CompleteBill(own, code, BillType::Receipt, StockRules::FromParams(), head, Actor::Current());
+    } catch (const vcl::DbError& e) {
+      if (e.Message() != kCompletedElsewhereMessage.arg(code)) throw;
+    }
+  });
 }
 
 struct Part {
