@@ -9,6 +9,7 @@
 #include <future>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "vcl/data.h"
@@ -95,8 +96,10 @@ inline std::vector<std::string> RunStationsMeetingAt(const TestDatabase& db, con
 // of its own, which stays open until a connection to the test's database waits for a lock
 // and then commits (PostgreSQL). On SQLite, where a transaction takes the write lock at its
 // start and nobody meets it half-way, it commits at once. The constructor returns once
-// `write` has run, so that the caller's next step meets the open transaction; Finish()
-// waits for the station and returns its failure text ("" when it committed).
+// `write` has run: on PostgreSQL with its transaction open, so that the caller's next step
+// meets it; on SQLite once it has committed, so that none of the caller's reads falls before
+// the commit by chance. Finish() waits for the station and returns its failure text (""
+// when it committed).
 class WriteUnderWay {
  public:
   WriteUnderWay(const TestDatabase& db, Engine engine, std::function<void(Connection&)> write) {
@@ -106,21 +109,23 @@ class WriteUnderWay {
       struct Told {
         std::promise<void>& p;
         bool told = false;
-        ~Told() {
-          if (!told) p.set_value();  // a station that failed holds nobody up
+        void Tell() {
+          if (!std::exchange(told, true)) p.set_value();
         }
+        ~Told() { Tell(); }  // a station that failed holds nobody up
       } told{written};
       failures_ = RunStations(db, engine, 1, [&](Connection& own, int) {
         Transaction t(own);
         write(own);
-        told.told = true;
-        written.set_value();
-        while (engine == Engine::PostgreSQL && !finishing_ &&
-               own.Scalar("select count(*) from pg_locks l join pg_stat_activity a on a.pid = l.pid "
-                          "where not l.granted and a.datname = current_database()")
-                       .toInt() < 1)
-          std::this_thread::yield();
+        if (engine == Engine::PostgreSQL) {
+          told.Tell();
+          while (!finishing_ && own.Scalar("select count(*) from pg_locks l join pg_stat_activity a on a.pid = l.pid "
+                                           "where not l.granted and a.datname = current_database()")
+                                        .toInt() < 1)
+            std::this_thread::yield();
+        }
         t.Commit();
+        told.Tell();
       });
     });
     ready.wait();
