@@ -1301,7 +1301,7 @@ TEST_P(DeskTest, RightsSavedFromAPageLoadedEarlierKeepWhatAnotherStationGranted)
 
     for (int right : {22, 20}) {  // on the box's square
       QCheckBox* box = users.boxes.at(right);
-      QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+      vcl::testing::Click(box);
     }
     ASSERT_TRUE(users.boxes.at(22)->isChecked());
     QTest::keyClick(users.focusWidget(), Qt::Key_F6);
@@ -1380,7 +1380,7 @@ TEST_P(DeskTest, RightsAreNeitherSetNorCopiedForANameOutOfReach) {
 
       auto copied = OnNextModal<dealer::TForm_sjwh_xtyh_fzqx>([&](dealer::TForm_sjwh_xtyh_fzqx& dlg) {
         QLineEdit* name = dlg.oper_name->lineEdit();
-        QTest::mouseClick(name, Qt::LeftButton);
+        vcl::testing::Click(name);
         QTest::keyClicks(name, k.typed);
         QTest::keyClick(name, Qt::Key_F1);
         EXPECT_EQ(answers.Texts().last(), "用户名[" + k.typed + "]不存在，权限未复制！");
@@ -1392,7 +1392,7 @@ TEST_P(DeskTest, RightsAreNeitherSetNorCopiedForANameOutOfReach) {
 
       TypeRightsUser(users, k.typed);
       QCheckBox* box = users.boxes.at(21);
-      QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+      vcl::testing::Click(box);
       QTest::keyClick(users.focusWidget(), Qt::Key_F6);
       ASSERT_FALSE(answers.Texts().isEmpty());
       EXPECT_EQ(answers.Texts().last(), "用户名[" + k.typed + "]不存在，权限未保存！");

@@ -14,6 +14,7 @@
 #include "dealer/khgl/topup.h"
 #include "dealer/testing/typing.h"
 #include "vcl/dialect.h"
+#include "vcl/testing/click.h"
 #include "vcl/testing/stations.h"
 
 namespace dealer::fw {
@@ -260,13 +261,13 @@ TEST_P(MemberCardWindowsTest, ATopUpCancelledFromTwoHistoriesComesOffTheCardOnce
   const QString ask = "退充后，本次充值金额将从会员充值总额中扣减，您确定要取消本次充值吗？";
   {
     vcl::ScopedMessageAnswers answers{vcl::MsgResult::Yes};
-    QTest::mouseClick(first.Btn_sc, Qt::LeftButton);
+    vcl::testing::Click(first.Btn_sc);
     EXPECT_EQ(answers.Texts(), QStringList{ask});
   }
   EXPECT_EQ(Dec(kBalance), Decimal(500));
   {
     vcl::ScopedMessageAnswers answers{vcl::MsgResult::Yes, vcl::MsgResult::Ok};
-    QTest::mouseClick(second.Btn_sc, Qt::LeftButton);
+    vcl::testing::Click(second.Btn_sc);
     EXPECT_EQ(answers.Texts(), (QStringList{ask, "此充值记录已在其他工作站退充，本次未做任何修改！"}));
   }
   EXPECT_EQ(Dec(kBalance), Decimal(500));

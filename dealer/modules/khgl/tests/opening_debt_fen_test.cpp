@@ -10,6 +10,7 @@
 #include "dealer/testing/module_fixture.h"
 #include "dealer/testing/typing.h"
 #include "vcl/dialogs.h"
+#include "vcl/testing/click.h"
 #include "vcl/testing/stations.h"
 
 namespace dealer::khgl {
@@ -54,7 +55,7 @@ TEST_P(OpeningDebtFenTest, ADebtTypedBeyondTheFenIsRecordedToTheFen) {
     QTest::keyClick(f.zcs, Qt::Key_Tab);  // on to the remark
     EXPECT_EQ(f.zcs->text(), c.shown);
     vcl::ScopedMessageAnswers answers;
-    QTest::mouseClick(f.Btn_save3, Qt::LeftButton);
+    vcl::testing::Click(f.Btn_save3);
     EXPECT_EQ(answers.Texts(), QStringList{"保存成功  "});
     EXPECT_EQ(Num("select B_qdgz from Sales where id = (select max(id) from Sales)"), c.stored);
     listed += c.stored;
@@ -66,7 +67,7 @@ TEST_P(OpeningDebtFenTest, ADebtTypedBeyondTheFenIsRecordedToTheFen) {
   dealer::testing::TypeOver(f.zcs, "7.125");
   {
     vcl::ScopedMessageAnswers answers;
-    QTest::mouseClick(f.Btn_save3, Qt::LeftButton);
+    vcl::testing::Click(f.Btn_save3);
     EXPECT_EQ(answers.Texts(), QStringList{"保存成功  "});
   }
   EXPECT_EQ(Num("select B_qdgz from Sales where id = (select max(id) from Sales)"), 7.13_d);
@@ -83,7 +84,7 @@ TEST_P(OpeningDebtFenTest, ADebtOfLessThanHalfAFenOrNoNumberIsRefused) {
     SCOPED_TRACE(c.typed);
     dealer::testing::TypeOver(f.zcs, c.typed);
     vcl::ScopedMessageAnswers answers;
-    QTest::mouseClick(f.Btn_save3, Qt::LeftButton);
+    vcl::testing::Click(f.Btn_save3);
     EXPECT_EQ(answers.Texts(), QStringList{c.message});
     EXPECT_EQ(Num("select count(*) from Sales"), Decimal(0));
   }
