@@ -457,7 +457,7 @@ Refusal Checkout(vcl::Connection& conn, const CheckoutInput& in, CheckoutResult*
   // Then every member row of the card, before the points touch the newest: a repair
   // settlement paid from the card locks them all too, and would otherwise meet this
   // checkout holding one of them.
-  if (member) conn.Exec("update CustomerMember set kh = kh where kh = :kh", {{"kh", in.cardNo}});
+  if (member) khgl::LockCard(conn, in.cardNo);
 
   // Points: what an earlier checkout of this bill earned is taken back, the new points booked.
   // The points paid with on the bill (C_syjf) would be given back to kyjf and syjf and booked
@@ -545,8 +545,7 @@ Refusal Checkout(vcl::Connection& conn, const CheckoutInput& in, CheckoutResult*
     if (!left) return {"[使用充值卡金额]不能大于[卡余额]，请重新输入", "B_czjk"};
     r.balanceAfter = *left;
   } else if (member) {
-    r.balanceAfter = Decimal::FromVariant(
-        conn.Scalar("select yck from CustomerMember where kh = :kh order by GuestId desc", {{"kh", in.cardNo}}));
+    r.balanceAfter = khgl::CardBalance(conn, in.cardNo);
   }
   r.balanceBefore = r.balanceAfter + in.pay[kStoredValue];
   conn.Exec("update Sales set C_scye = :a, C_bcye = :b where car_code = :c",

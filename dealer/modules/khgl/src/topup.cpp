@@ -59,10 +59,18 @@ bool LockMembersCard(vcl::Connection& conn, const QString& cardNo, const QString
                    {{"kh", cardNo}, {"member", memberCode}}) > 0;
 }
 
-std::optional<Decimal> PayFromCard(vcl::Connection& conn, const QString& cardNo, Decimal amount) {
-  if (conn.Exec("update CustomerMember set kh = kh where kh = :kh", {{"kh", cardNo}}) == 0) return std::nullopt;
-  const Decimal before = Decimal::FromVariant(
+bool LockCard(vcl::Connection& conn, const QString& cardNo) {
+  return conn.Exec("update CustomerMember set kh = kh where kh = :kh", {{"kh", cardNo}}) > 0;
+}
+
+Decimal CardBalance(vcl::Connection& conn, const QString& cardNo) {
+  return Decimal::FromVariant(
       conn.Scalar("select yck from CustomerMember where kh = :kh order by GuestId desc", {{"kh", cardNo}}));
+}
+
+std::optional<Decimal> PayFromCard(vcl::Connection& conn, const QString& cardNo, Decimal amount) {
+  if (!LockCard(conn, cardNo)) return std::nullopt;
+  const Decimal before = CardBalance(conn, cardNo);
   if (before < amount) return std::nullopt;
   const Decimal after = before - amount;
   conn.Exec("update CustomerMember set yck = :after where kh = :kh", {{"after", after}, {"kh", cardNo}});
@@ -88,8 +96,7 @@ TopUpResult SaveTopUp(vcl::Connection& conn, const TopUpInput& in) {
   if (!LockMembersCard(conn, in.cardNo, in.memberCode)) throw MemberMoneyRefused(CardGoneText(in.cardNo));
   // One new balance, from the newest row of the card, on every row of it (a card number on
   // two rows gets the credit once).
-  r.before = Decimal::FromVariant(
-      conn.Scalar("select yck from CustomerMember where kh = :kh order by GuestId desc", {{"kh", in.cardNo}}));
+  r.before = CardBalance(conn, in.cardNo);
   r.after = r.before + credited;
   if (r.after.IsNegative()) throw MemberMoneyRefused(QStringLiteral("充值后【储值余额】不能小于0！"));
   conn.Exec("update CustomerMember set yck = :after where kh = :kh", {{"after", r.after}, {"kh", in.cardNo}});
@@ -164,11 +171,7 @@ bool TakeBackStoredValue(vcl::Connection& conn, qlonglong id, const QString& amo
   if (conn.Exec("update CustomerMember set yck = " + vcl::Dialect::RoundDecimal("yck - :sub") + " where kh = :kh",
                 {{"sub", row->amount}, {"kh", row->cardNo}}) == 0)
     throw MemberMoneyRefused(QStringLiteral("此记录的会员已不存在，不能取消！"));
-  if (!refusal.isEmpty() &&
-      Decimal::FromVariant(conn.Scalar("select yck from CustomerMember where kh = :kh order by GuestId desc",
-                                       {{"kh", row->cardNo}}))
-          .IsNegative())
-    throw MemberMoneyRefused(refusal);
+  if (!refusal.isEmpty() && CardBalance(conn, row->cardNo).IsNegative()) throw MemberMoneyRefused(refusal);
   if (!row->number.isEmpty())
     conn.Exec("delete from Sales_Bill_History where car_code = :code", {{"code", row->number}});
   conn.Exec("delete from CustomerMember_Money where id = :id", {{"id", id}});

@@ -74,6 +74,11 @@ struct TopUpResult {
 // another member), so that nothing is booked to one member and credited to another.
 bool LockMembersCard(vcl::Connection& conn, const QString& cardNo, const QString& memberCode);
 
+// Inside a transaction: locks every member row of card `cardNo`; false when it has none.
+bool LockCard(vcl::Connection& conn, const QString& cardNo);
+// The stored value of card `cardNo`: its newest member row's balance (0 without a row).
+Decimal CardBalance(vcl::Connection& conn, const QString& cardNo);
+
 // Inside a transaction: pays `amount` from the stored value of card `cardNo`, as a top-up
 // credits it. Every member row of the card is locked, the balance is the newest row's, and
 // every row of the card gets the one balance left (a card number on two rows is charged
