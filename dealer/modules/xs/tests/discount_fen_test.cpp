@@ -143,12 +143,7 @@ TEST_P(DiscountFenTest, AnUrgentPartsDiscountTypedBeyondTheFenIsBookedToTheFenOn
     EXPECT_EQ(Money("select C_yfje from UrgentFiles where car_code = :c", code), 180 - c.enteredTaken);
     EXPECT_EQ(Money("select C_qk from UrgentFiles where car_code = :c", code), Decimal(0));
 
-    drive_["Form_xs_xsd_jj_cx"] = [&](vcl::Form& form) {
-      auto& q = static_cast<TForm_xs_xsd_jj_cx&>(form);
-      Key(q.ghdw, Qt::Key_F1);
-      ASSERT_EQ(q.Query_jj.RecordCount(), 1);
-      Key(q.GridEh_jj, Qt::Key_F2);
-    };
+    ReceiveTheOneUrgentPart();
     drive_["Form_xs_xsd_jj_jhdj"] = [&](vcl::Form& form) {
       auto& d = static_cast<TForm_xs_xsd_jj_jhdj&>(form);
       ASSERT_EQ(Decimal::ParseOr0(d.C_yh->text()), c.enteredTaken);  // as the record has it

@@ -444,12 +444,7 @@ TEST_P(SideClerkTest, AnUrgentPaymentTypedBeyondTheFenIsTakenToTheFenOnEntryAndR
     EXPECT_EQ(Money("select C_sfje from UrgentFiles where car_code = :c", code), c.paid.taken);
     EXPECT_EQ(Money("select C_qk from UrgentFiles where car_code = :c", code), c.due - c.paid.taken);
 
-    drive_["Form_xs_xsd_jj_cx"] = [&](vcl::Form& form) {
-      auto& q = static_cast<TForm_xs_xsd_jj_cx&>(form);
-      Key(q.ghdw, Qt::Key_F1);
-      ASSERT_EQ(q.Query_jj.RecordCount(), 1);
-      Key(q.GridEh_jj, Qt::Key_F2);
-    };
+    ReceiveTheOneUrgentPart();
     drive_["Form_xs_xsd_jj_jhdj"] = [&](vcl::Form& form) {
       auto& d = static_cast<TForm_xs_xsd_jj_jhdj&>(form);
       ASSERT_EQ(d.jsfs->currentText(), "现金");

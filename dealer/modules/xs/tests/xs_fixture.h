@@ -197,6 +197,16 @@ class SalesWindowTest : public SalesTest {
       form_->grab().save(qEnvironmentVariable("XS_SCREENSHOT_DIR") + "/Form_xs_xsd.png");
     return *form_;
   }
+  // The urgent query window, once shown, lists the one urgent part (F1) and receives it
+  // (F2): its receiving window opens.
+  void ReceiveTheOneUrgentPart() {
+    drive_["Form_xs_xsd_jj_cx"] = [](vcl::Form& form) {
+      auto& q = static_cast<TForm_xs_xsd_jj_cx&>(form);
+      Key(q.ghdw, Qt::Key_F1);
+      ASSERT_EQ(q.Query_jj.RecordCount(), 1);
+      Key(q.GridEh_jj, Qt::Key_F2);
+    };
+  }
   // A key pressed in `w`, which takes the focus first (keys go to the focused control).
   static void Key(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
     w->setFocus();
