@@ -290,12 +290,7 @@ class SyncCycle : public ::testing::Test {
   bool WatchBlockRequests() {
     return server_.ClearFaults() && server_.SetFault({.method = "Download.downloadBlock", .count = kWatchedBlocks});
   }
-  int WatchedBlockRequests() {
-    int left = kWatchedBlocks;
-    for (const std::string& line : server_.PendingFaults())
-      if (line.starts_with("Download.downloadBlock ")) left = std::stoi(line.substr(line.find(' ') + 1));
-    return kWatchedBlocks - left;
-  }
+  int WatchedBlockRequests() { return server_.RequestsCounted("Download.downloadBlock", kWatchedBlocks); }
   // A file of `blocks` whole blocks, no two alike, put on the service by another client.
   std::string UploadBlocksElsewhere(const std::wstring& serverPath, size_t blocks, unsigned seed) {
     std::mt19937 random(seed);
