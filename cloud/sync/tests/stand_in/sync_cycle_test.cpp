@@ -42,6 +42,7 @@
 #include "transfer_harness.h"
 #include "win/folders.h"
 #include "win/message.h"
+#include "win/testing/wait.h"
 #include "win/text.h"
 
 using namespace skysync;
@@ -252,14 +253,9 @@ class SyncCycle : public ::testing::Test {
     for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++count;
     return count;
   }
-  // Polls every 20 ms until `done` holds; false after the time.
+  // Looks every 20 ms until `done` holds; false after the time.
   static bool WaitFor(const std::function<bool()>& done, std::chrono::seconds limit) {
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-      if (std::chrono::steady_clock::now() >= until) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
+    return win::testing::WaitFor(done, {.limit = limit, .step = std::chrono::milliseconds(20)});
   }
 
   // The whole blocks of `bytes` that the part files of the download of the sync folder's

@@ -12,7 +12,6 @@
 #include <functional>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "../../../../platform/win/tests/child_process.h"
@@ -22,6 +21,7 @@
 #include "stand_in_account.h"
 #include "sync_child.h"
 #include "win/shell.h"
+#include "win/testing/wait.h"
 #include "win/text.h"
 
 using namespace skysync;
@@ -160,14 +160,15 @@ class TwoClients : public ::testing::Test {
   // Checks `holds` every 250 ms while the running clients stay alive; false when one ended or
   // the time is up.
   bool Until(const std::function<bool()>& holds, std::chrono::seconds limit = std::chrono::seconds(120)) {
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < until) {
-      for (Client* c : {&a_, &b_})
-        if (c->ended != -1 || (c->pid > 0 && !Alive(*c))) return false;
-      if (holds()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    }
-    return false;
+    bool ended = false;
+    const bool done = win::testing::WaitFor(
+        [&] {
+          for (Client* c : {&a_, &b_})
+            if (c->ended != -1 || (c->pid > 0 && !Alive(*c))) return ended = true;
+          return holds();
+        },
+        {.limit = limit, .step = std::chrono::milliseconds(250)});
+    return done && !ended;
   }
   // Both folders and the service hold the same files, and `accept` agrees with them.
   bool Converged(const std::function<bool(const Snapshot&)>& accept) {
