@@ -319,6 +319,12 @@ std::vector<std::string> CloudServer::MobileChecks() { return AdminLines("/admin
 
 std::vector<std::string> CloudServer::PendingFaults() { return AdminLines("/admin/faults"); }
 
+int CloudServer::RequestsCounted(const std::string& method, int watched) {
+  for (const std::string& line : PendingFaults())
+    if (line.starts_with(method + " ")) return watched - std::stoi(line.substr(method.size() + 1));
+  return watched;
+}
+
 std::vector<std::string> CloudServer::StatReports() { return AdminLines("/admin/stat_reports"); }
 
 std::vector<std::string> CloudServer::UpdateRequests() { return AdminLines("/admin/update_requests"); }

@@ -96,6 +96,9 @@ class CloudServer {
   // The faults not yet used up, one "method count" line each (a delayed fault goes from the
   // list when its request arrives, before the delay).
   std::vector<std::string> PendingFaults();
+  // How many requests of `method` came since SetFault({.method = method, .count = watched}), a
+  // fault that changes nothing and counts them (one used up has left the list).
+  int RequestsCounted(const std::string& method, int watched);
   // Shared groups (admin endpoints, see src/admin_groups.h). Roles: 1 creator, 10 manager,
   // 5 member; a cid other than 0 puts the group on the numbered group host of that cluster.
   struct GroupSetup {

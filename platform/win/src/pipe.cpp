@@ -638,6 +638,11 @@ HANDLE CreateNamedPipeW(LPCWSTR name, DWORD openMode, DWORD pipeMode, DWORD maxI
   const bool messageType = (pipeMode & PIPE_TYPE_MESSAGE) != 0;
   std::shared_ptr<Listener> listener;
   std::shared_ptr<PipeObject> pipe;
+  auto newInstance = [&] {
+    auto instance = std::make_shared<PipeObject>(listener, -1, listener->messageType);
+    instance->messageRead = (pipeMode & PIPE_READMODE_MESSAGE) != 0;
+    return instance;
+  };
   {
     std::unique_lock<std::mutex> lock(g_listenersMu);
     // The last instance of the name may be closing on another thread: its listener is
@@ -657,31 +662,26 @@ HANDLE CreateNamedPipeW(LPCWSTR name, DWORD openMode, DWORD pipeMode, DWORD maxI
       listener->defaultTimeout = defaultTimeout;
       // The first instance is there before the socket takes clients: one that came in
       // between would be told the pipe is busy by a server that has just made its instance.
-      pipe = std::make_shared<PipeObject>(listener, -1, listener->messageType);
-      pipe->messageRead = (pipeMode & PIPE_READMODE_MESSAGE) != 0;
+      pipe = newInstance();
       listener->instances.push_back(pipe.get());
       if (!listener->Open()) return INVALID_HANDLE_VALUE;
       Listeners()[path] = listener;
       listener->registered = true;
     }
   }
-  if (pipe) {
-    HANDLE h = AddHandle(pipe);
-    SetLastError(ERROR_SUCCESS);
-    return h;
-  }
-  pipe = std::make_shared<PipeObject>(listener, -1, listener->messageType);
-  pipe->messageRead = (pipeMode & PIPE_READMODE_MESSAGE) != 0;
-  {
-    std::lock_guard<std::mutex> lock(listener->mu);
-    const bool unlimited = maxInstances == PIPE_UNLIMITED_INSTANCES;
-    if (!unlimited && listener->instances.size() >= maxInstances) {
-      SetLastError(ERROR_PIPE_BUSY);
-      return INVALID_HANDLE_VALUE;
+  if (!pipe) {
+    pipe = newInstance();
+    {
+      std::lock_guard<std::mutex> lock(listener->mu);
+      const bool unlimited = maxInstances == PIPE_UNLIMITED_INSTANCES;
+      if (!unlimited && listener->instances.size() >= maxInstances) {
+        SetLastError(ERROR_PIPE_BUSY);
+        return INVALID_HANDLE_VALUE;
+      }
+      listener->instances.push_back(pipe.get());
     }
-    listener->instances.push_back(pipe.get());
+    listener->Wake();  // a waiting client may take it
   }
-  listener->Wake();  // a waiting client may take it
   HANDLE h = AddHandle(pipe);
   SetLastError(ERROR_SUCCESS);
   return h;

@@ -247,21 +247,25 @@ TEST_F(PipeTest, AClientArrivingWhileTheFirstInstanceIsMadeIsNotToldThePipeIsBus
   // The window is a few instructions wide: many rounds, for two seconds at most.
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
   for (int round = 0; round < 20000 && std::chrono::steady_clock::now() < end; ++round) {
-    std::atomic<bool> go{false};
+    std::atomic<bool> go{false}, made{false};
     DWORD busyAt = 0;
     HANDLE taken = INVALID_HANDLE_VALUE;
+    // Tries until it has the instance; once the server has its handle, one more try must take it.
     std::thread client([&] {
       while (!go) std::this_thread::yield();
-      for (int attempt = 1; attempt < 100000 && taken == INVALID_HANDLE_VALUE; ++attempt) {
+      for (DWORD attempt = 1; taken == INVALID_HANDLE_VALUE; ++attempt) {
+        const bool last = made;
         taken = Client();
         if (taken == INVALID_HANDLE_VALUE && GetLastError() == ERROR_PIPE_BUSY) {
-          busyAt = static_cast<DWORD>(attempt);
+          busyAt = attempt;
           return;
         }
+        if (last) return;
       }
     });
     go = true;
     HANDLE server = Server();
+    made = true;
     client.join();
     ASSERT_NE(server, INVALID_HANDLE_VALUE);
     EXPECT_EQ(busyAt, 0u) << "round " << round << ": told busy by a server with a free instance";

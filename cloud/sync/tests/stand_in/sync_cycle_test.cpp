@@ -38,9 +38,11 @@
 #include "engine_thread.h"
 #include "service_listing.h"
 #include "stand_in_account.h"
+#include "sync_child.h"
 #include "transfer_harness.h"
 #include "win/folders.h"
 #include "win/message.h"
+#include "win/testing/wait.h"
 #include "win/text.h"
 
 using namespace skysync;
@@ -236,37 +238,24 @@ class SyncCycle : public ::testing::Test {
         .get();
   }
 
-  // skysync in a process of its own (SyncCycleChild.SyncsUntilKilled) on this test's data
-  // folder and sync folder; each start finds what the last one left.
+  // skysync in a process of its own on this test's data folder and sync folder; each start
+  // finds what the last one left.
   pid_t StartSyncProcess() {
-    const fs::path brief = fs::path(win::WideToUtf8(tree_.Path("child.txt")));
-    {
-      std::ofstream out(brief, std::ios::binary);
-      for (const std::wstring& line : {tree_.Path("prog/sync.ini"), tree_.Path("appdata"), win::Utf8ToWide(account_.qid),
-                                       win::Utf8ToWide(account_.LoginText()), win::Utf8ToWide(box_.string())})
-        out << win::WideToUtf8(line) << '\n';
-    }
-    return testchild::Start("SyncCycleChild.SyncsUntilKilled", "SKYSYNC_SYNC_CHILD", brief.string());
+    return skysync::testing::StartSyncChild(
+        tree_, "child.txt",
+        {tree_.Path("prog/sync.ini"), tree_.Path("appdata"), account_.qid, account_.LoginText(), win::Utf8ToWide(box_.string())});
   }
-  std::string ChildLog() const { return tree_.Read("appdata/VexaCloudWin2/sync.log"); }
-  // How often the child's log (UTF-16LE) holds `text`.
-  size_t ChildLogCount(const std::wstring& text) const {
-    const std::string bytes = ChildLog();
-    std::wstring log;
-    for (size_t at = 0; at + 1 < bytes.size(); at += 2)
-      log += static_cast<wchar_t>(static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8);
+  std::string ChildLog() const { return skysync::testing::SyncChildLog(tree_, "appdata"); }
+  // How often the child's log holds `text`.
+  size_t ChildLogCount(const std::string& text) const {
+    const std::string log = ChildLog();
     size_t count = 0;
-    for (size_t at = log.find(text); at != std::wstring::npos; at = log.find(text, at + 1)) ++count;
+    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++count;
     return count;
   }
-  // Polls every 20 ms until `done` holds; false after the time.
+  // Looks every 20 ms until `done` holds; false after the time.
   static bool WaitFor(const std::function<bool()>& done, std::chrono::seconds limit) {
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-      if (std::chrono::steady_clock::now() >= until) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
+    return win::testing::WaitFor(done, {.limit = limit, .step = std::chrono::milliseconds(20)});
   }
 
   // The whole blocks of `bytes` that the part files of the download of the sync folder's
@@ -290,12 +279,7 @@ class SyncCycle : public ::testing::Test {
   bool WatchBlockRequests() {
     return server_.ClearFaults() && server_.SetFault({.method = "Download.downloadBlock", .count = kWatchedBlocks});
   }
-  int WatchedBlockRequests() {
-    int left = kWatchedBlocks;
-    for (const std::string& line : server_.PendingFaults())
-      if (line.starts_with("Download.downloadBlock ")) left = std::stoi(line.substr(line.find(' ') + 1));
-    return kWatchedBlocks - left;
-  }
+  int WatchedBlockRequests() { return server_.RequestsCounted("Download.downloadBlock", kWatchedBlocks); }
   // A file of `blocks` whole blocks, no two alike, put on the service by another client.
   std::string UploadBlocksElsewhere(const std::wstring& serverPath, size_t blocks, unsigned seed) {
     std::mt19937 random(seed);
@@ -665,7 +649,7 @@ TEST_F(SyncCycle, ADownloadThatFailedIsFetchedAgainWithoutACloudChangeAndGoesOnF
   constexpr size_t kBlocks = 12;
   const std::string bytes = UploadBlocksElsewhere(L"\\flaky.bin", kBlocks, 43);
   auto heldBlocks = [&] { return HeldBlocks("flaky.bin", bytes); };
-  auto passesEnded = [&] { return ChildLogCount(L"--------- sync finish ----------"); };
+  auto passesEnded = [&] { return ChildLogCount("--------- sync finish ----------"); };
 
   ASSERT_TRUE(server_.SetFault({.method = "Download.downloadBlock", .count = 1000, .delayMs = 1000}));
   pid_t child = StartSyncProcess();
@@ -695,16 +679,14 @@ TEST_F(SyncCycle, ADownloadThatFailedIsFetchedAgainWithoutACloudChangeAndGoesOnF
 TEST(SyncCycleChild, SyncsUntilKilled) {
   const char* briefFile = std::getenv("SKYSYNC_SYNC_CHILD");
   if (briefFile == nullptr) GTEST_SKIP() << "runs only as the child of a sync cycle test";
-  std::ifstream in(briefFile, std::ios::binary);
-  std::vector<std::wstring> f;
-  for (std::string line; std::getline(in, line);) f.push_back(win::Utf8ToWide(line));
-  ASSERT_GE(f.size(), 5u);  // settings, data folder, user, login text, sync folder[, device id]
-  CSync sync(L"2", {f[0], f[1], win::ProgramDir() + L"/.."});
+  skysync::testing::SyncChildBrief brief;
+  ASSERT_TRUE(skysync::testing::ReadSyncChildBrief(briefFile, brief));
+  CSync sync(L"2", {brief.settings, brief.dataFolder, win::ProgramDir() + L"/.."});
   Settings().version = "1.0";
-  Settings().deviceId = f.size() > 5 ? win::WideToUtf8(f[5]) : "dev1";
+  Settings().deviceId = brief.deviceId;
   Settings().deviceName = L"pc";
-  sync.SetUser(f[2].c_str(), 0);
-  sync.SetPwd(f[3].c_str());
+  sync.SetUser(win::Utf8ToWide(brief.user).c_str(), 0);
+  sync.SetPwd(win::Utf8ToWide(brief.loginText).c_str());
   CLocalStoreMgr engine;
   engine.Start();
   ASSERT_EQ(sync.UserRequest(kRequestLogin), 1);
@@ -712,7 +694,7 @@ TEST(SyncCycleChild, SyncsUntilKilled) {
   while (engine.State() != kStateLoginOk && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_EQ(engine.State(), kStateLoginOk);
-  sync.SetSyncPath(f[4].c_str());
+  sync.SetSyncPath(brief.syncFolder.c_str());
   ASSERT_EQ(sync.UserRequest(kRequestStartSync), 1);
   for (;;) pause();
 }

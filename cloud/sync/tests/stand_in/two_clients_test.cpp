@@ -12,7 +12,6 @@
 #include <functional>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "../../../../platform/win/tests/child_process.h"
@@ -20,7 +19,9 @@
 #include "../sync_temp.h"
 #include "service_listing.h"
 #include "stand_in_account.h"
+#include "sync_child.h"
 #include "win/shell.h"
+#include "win/testing/wait.h"
 #include "win/text.h"
 
 using namespace skysync;
@@ -84,7 +85,7 @@ std::string Describe(const Snapshot& files) {
 struct Client {
   std::string name;  // its folder in the test's tree
   fs::path box;
-  std::string brief;
+  skysync::testing::SyncChildBrief brief;
   pid_t pid = 0;
   int ended = -1;  // the wait status of a process that ended by itself
 };
@@ -100,14 +101,12 @@ class TwoClients : public ::testing::Test {
       c->name = c == &a_ ? "a" : "b";
       c->box = fs::path(win::WideToUtf8(tree_.Path(c->name + "/box")));
       fs::create_directories(c->box);
-      const std::wstring ini = tree_.Write(c->name + "/prog/sync.ini", skysync::testing::StandInIni(server_));
-      // settings, data folder, user, login text, sync folder, device id
-      std::string brief;
-      for (const std::wstring& line : {ini, tree_.Path(c->name + "/appdata"), win::Utf8ToWide(account_.qid),
-                                       win::Utf8ToWide(account_.LoginText()), win::Utf8ToWide(c->box.string()),
-                                       win::Utf8ToWide("device-" + c->name)})
-        brief += win::WideToUtf8(line) + "\n";
-      c->brief = win::WideToUtf8(tree_.Write(c->name + "/child.txt", brief));
+      c->brief = {tree_.Write(c->name + "/prog/sync.ini", skysync::testing::StandInIni(server_)),
+                  tree_.Path(c->name + "/appdata"),
+                  account_.qid,
+                  account_.LoginText(),
+                  win::Utf8ToWide(c->box.string()),
+                  "device-" + c->name};
     }
   }
   void TearDown() override {
@@ -116,7 +115,7 @@ class TwoClients : public ::testing::Test {
 
   void Start(Client& c) {
     c.ended = -1;
-    c.pid = testchild::Start("SyncCycleChild.SyncsUntilKilled", "SKYSYNC_SYNC_CHILD", c.brief);
+    c.pid = skysync::testing::StartSyncChild(tree_, c.name + "/child.txt", c.brief);
   }
   // Off the network at once, as a computer that is switched off or loses its process.
   void Kill(Client& c) {
@@ -132,12 +131,7 @@ class TwoClients : public ::testing::Test {
     }
     return c.pid > 0;
   }
-  // The client's sync log (UTF-16 with a byte-order mark) as UTF-8.
-  std::string Log(const Client& c) const {
-    std::string bytes = tree_.Read(c.name + "/appdata/VexaCloudWin2/sync.log");
-    if (bytes.starts_with("\xff\xfe")) bytes.erase(0, 2);
-    return win::WideToUtf8(win::Utf16LeToWide(bytes));
-  }
+  std::string Log(const Client& c) const { return skysync::testing::SyncChildLog(tree_, c.name + "/appdata"); }
   // Both logs and both folders, for a failure's message.
   std::string State() {
     std::string text;
@@ -166,14 +160,15 @@ class TwoClients : public ::testing::Test {
   // Checks `holds` every 250 ms while the running clients stay alive; false when one ended or
   // the time is up.
   bool Until(const std::function<bool()>& holds, std::chrono::seconds limit = std::chrono::seconds(120)) {
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < until) {
-      for (Client* c : {&a_, &b_})
-        if (c->ended != -1 || (c->pid > 0 && !Alive(*c))) return false;
-      if (holds()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    }
-    return false;
+    bool ended = false;
+    const bool done = win::testing::WaitFor(
+        [&] {
+          for (Client* c : {&a_, &b_})
+            if (c->ended != -1 || (c->pid > 0 && !Alive(*c))) return ended = true;
+          return holds();
+        },
+        {.limit = limit, .step = std::chrono::milliseconds(250)});
+    return done && !ended;
   }
   // Both folders and the service hold the same files, and `accept` agrees with them.
   bool Converged(const std::function<bool(const Snapshot&)>& accept) {

@@ -487,10 +487,8 @@ TEST_F(TransferListAfterAKill, TransfersOfAKilledClientFinishWholeInItsNextRun) 
   EXPECT_FALSE(partFileSeen) << "a part file stood under the download's name";
   EXPECT_TRUE(ReadFile(downTarget) == DownContent()) << "the download is not whole";
   EXPECT_EQ(PartFileSize(), 0u) << "the part file stayed";
-  int left = 0;
-  for (const std::string& line : server.PendingFaults())
-    if (line.rfind("Download.downloadBlock ", 0) == 0) left = std::stoi(line.substr(line.find(' ') + 1));
-  EXPECT_EQ(static_cast<size_t>(kWatched - left), blocks - held) << "blocks asked again of " << blocks;
+  EXPECT_EQ(static_cast<size_t>(server.RequestsCounted("Download.downloadBlock", kWatched)), blocks - held)
+      << "blocks asked again of " << blocks;
   ExpectCloudHoldsBothOnce(server, account);
 }
 
