@@ -80,12 +80,15 @@ bool CCloudSafeBoxMgr::DownloadFiles(const std::vector<CloudFileInfo>& items, co
   return true;
 }
 
-void CCloudSafeBoxMgr::WalkNextFolder() {
+void CCloudSafeBoxMgr::WalkNextFolder(intptr_t step) {
   std::wstring folder;
   size_t found = 0;
   intptr_t walk = 0;
   {
     std::lock_guard<std::recursive_mutex> hold(walkLock_);
+    // A step still queued when its walk was dropped would take a folder of the walk begun
+    // since, which would then list two folders at once and end before the second came.
+    if (step != 0 && step != walkId_) return;
     found = downloadItems_.size();
     walk = walkId_;
     if (!foldersToWalk_.empty()) {
@@ -99,7 +102,7 @@ void CCloudSafeBoxMgr::WalkNextFolder() {
   }
   NotifyWindows(WM_SAFEBOX_WALK_FOLDER, static_cast<WPARAM>(found), 0);
   // A listing that cannot be sent is a failed step: the walk goes on with the next folder.
-  if (!ListFolderForDownload(folder)) NotifyWindows(WM_SAFEBOX_WALK_STEP, 0, 0);
+  if (!ListFolderForDownload(folder)) NotifyWindows(WM_SAFEBOX_WALK_STEP, static_cast<WPARAM>(walk), 0);
 }
 
 void CCloudSafeBoxMgr::ReadDownloadList(CmdState& state) {
@@ -126,7 +129,7 @@ void CCloudSafeBoxMgr::ReadDownloadList(CmdState& state) {
   // A failed listing only loses that folder's content. The answer of a walk dropped since
   // (a cancel, a lock, a new download) takes no step: it would drive the walk that runs now
   // a second time.
-  if (ofThisWalk) NotifyWindows(WM_SAFEBOX_WALK_STEP, 0, 0);
+  if (ofThisWalk) NotifyWindows(WM_SAFEBOX_WALK_STEP, static_cast<WPARAM>(state.value), 0);
 }
 
 void CCloudSafeBoxMgr::GetDownloadItems(std::vector<CloudFileInfo>& out) {

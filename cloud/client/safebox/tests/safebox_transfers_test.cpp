@@ -2,6 +2,7 @@
 // engine with the key kept alive, uploads with their questions, engine events, cancel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <functional>
@@ -73,6 +74,25 @@ class SafeBoxTransfersTest : public SafeBoxManagerTest {
     ASSERT_EQ(List(L"/"), std::vector<std::wstring>{L"d"});
     ASSERT_TRUE(manager.GetCachedFileInfo(L"/d", d));
     std::filesystem::create_directory(temp.Path("dl"));
+  }
+  // What the file page does with the walk's messages (a step lists the next folder, the end
+  // hands the files out), until the service has answered and nothing more comes. `named`: each
+  // for the walk its message names, as the page does; else for whichever walk runs.
+  void HandleTheWalksMessages(bool named) {
+    for (bool acted = true; acted;) {
+      ASSERT_TRUE(Drain());
+      constexpr UINT kMark = WM_APP + 73;
+      ASSERT_TRUE(PostMessageW(owner.hwnd(), kMark, 0, 0));
+      ASSERT_TRUE(WaitFor(kMark));
+      acted = false;
+      for (; !owner.seen.empty(); owner.seen.pop_front()) {
+        const UINT message = owner.seen.front().message;
+        const intptr_t walk = named ? static_cast<intptr_t>(owner.seen.front().wParam) : 0;
+        if (message == WM_SAFEBOX_WALK_STEP) manager.WalkNextFolder(walk);
+        if (message == WM_SAFEBOX_WALK_DONE) manager.StartDownloads(walk);
+        acted = acted || message == WM_SAFEBOX_WALK_STEP || message == WM_SAFEBOX_WALK_DONE;
+      }
+    }
   }
   TempFolder temp;
 };
@@ -727,21 +747,8 @@ TEST_F(SafeBoxTransfersTest, ACancelDuringTheWalkHandsOutNothingOfIt) {
     ASSERT_TRUE(manager.DownloadFiles(c.items, temp.WidePath("dl")));
     ASSERT_EQ(manager.PendingCount(), c.listingOnItsWay ? 1u : 0u);
     EXPECT_EQ(manager.CancelTransfers(0), 1) << "the walk was not cancelled";
-    // What the file page does with the walk's messages, until the service has answered and
-    // nothing more comes.
-    for (bool acted = true; acted;) {
-      ASSERT_TRUE(Drain());
-      constexpr UINT kMark = WM_APP + 73;
-      ASSERT_TRUE(PostMessageW(owner.hwnd(), kMark, 0, 0));
-      ASSERT_TRUE(WaitFor(kMark));
-      acted = false;
-      for (; !owner.seen.empty(); owner.seen.pop_front()) {
-        const UINT message = owner.seen.front().message;
-        if (message == WM_SAFEBOX_WALK_STEP) manager.WalkNextFolder();
-        if (message == WM_SAFEBOX_WALK_DONE) manager.StartDownloads();
-        acted = acted || message == WM_SAFEBOX_WALK_STEP || message == WM_SAFEBOX_WALK_DONE;
-      }
-    }
+    // The messages still to come, each taken for whichever walk runs.
+    ASSERT_NO_FATAL_FAILURE(HandleTheWalksMessages(false));
     EXPECT_TRUE(binding.Transfers().empty()) << "the cancelled walk's files went to the engine";
     EXPECT_FALSE(std::filesystem::exists(temp.Path("dl/d"))) << "the cancelled walk's folders were made";
     std::vector<CloudFileInfo> found;
@@ -757,4 +764,27 @@ TEST_F(SafeBoxTransfersTest, ACancelDuringTheWalkHandsOutNothingOfIt) {
   EXPECT_TRUE(manager.StartDownloads());
   ASSERT_EQ(binding.Transfers().size(), 1u);
   EXPECT_EQ(binding.Transfers()[0].remotePath, L"/d/x");
+}
+
+// A step of a walk (its folder's listing answered) still queued when a cancel drops the walk
+// and a new download begins: handled then, it took the new walk's next folder, or, with none
+// left, ended the new walk while its listing was on its way, and the new walk's files never
+// went. It is the old walk's, and does nothing.
+TEST_F(SafeBoxTransfersTest, AStepOfACancelledWalkDoesNotDriveTheWalkBegunSince) {
+  CloudFileInfo d;
+  ASSERT_NO_FATAL_FAILURE(OpenWithFolderD(d));
+  ASSERT_TRUE(manager.DownloadFiles({d}, temp.WidePath("dl")));
+  Posted stale;
+  ASSERT_TRUE(WaitFor(WM_SAFEBOX_WALK_STEP, &stale)) << "the listing of /d did not answer";
+  EXPECT_EQ(manager.CancelTransfers(0), 1);
+  ASSERT_TRUE(manager.DownloadFiles({d}, temp.WidePath("dl")));
+  ASSERT_EQ(manager.PendingCount(), 1u);
+
+  manager.WalkNextFolder(static_cast<intptr_t>(stale.wParam));
+  EXPECT_EQ(manager.PendingCount(), 1u) << "the old walk's step listed a folder of the new one";
+  ASSERT_NO_FATAL_FAILURE(HandleTheWalksMessages(true));
+  std::vector<std::wstring> handed;
+  for (const auto& t : binding.Transfers()) handed.push_back(t.remotePath);
+  std::sort(handed.begin(), handed.end());
+  EXPECT_EQ(handed, (std::vector<std::wstring>{L"/d/e/y", L"/d/x"})) << "the new walk's files did not all go";
 }

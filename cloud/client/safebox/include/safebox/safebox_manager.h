@@ -218,7 +218,9 @@ class CCloudSafeBoxMgr {
   // A new download batch of the items (folders are walked first; `target` may be empty).
   bool DownloadFiles(const std::vector<CloudFileInfo>& items, const std::wstring& target);
   // Lists the next folder of the walk (the file list calls it on WM_SAFEBOX_WALK_STEP).
-  void WalkNextFolder();
+  // `walk` is the walk the step message named (its wParam; 0: whichever walk runs): a step of
+  // a walk dropped since lists nothing and ends nothing of the one that runs now.
+  void WalkNextFolder(intptr_t walk = 0);
   // Hands the walked files to the engine (the file list calls it on WM_SAFEBOX_WALK_DONE).
   // `walk` is the walk the end message named (its wParam; 0: whichever walk runs): the end of a
   // walk dropped since hands out nothing of the one that runs now.
@@ -318,7 +320,7 @@ class CCloudSafeBoxMgr {
   // Lock's end of the transfers: the batch's waiting files and the walk.
   void EndTransfersAtLock();
   // Forgets the folder walk under way: its folders are not listed, its files not handed out.
-  // Forgets the walk; answers the walk dropped (0 when none ran).
+  // Answers the walk dropped (0 when none ran).
   intptr_t DropWalk();
   // Drops the walk and, when one ran, tells whoever waits for its end (the copy helper's
   // waiting box) that it ended.
@@ -383,8 +385,9 @@ class CCloudSafeBoxMgr {
   // From DownloadFiles until its files are handed out (or a cancel, a lock or a reset drops
   // the walk).
   bool walkPending_ = false;
-  // Counts the walks begun and dropped: a walk's listing carries it, and an answer that comes
-  // after its walk was dropped or replaced adds nothing and takes no step.
+  // Counts the walks begun and dropped: a walk's listing and its messages carry it, and an
+  // answer or a step that comes after its walk was dropped or replaced adds nothing and takes
+  // no step.
   intptr_t walkId_ = 0;
   // lockGeneration_ when the batch began: a refusal of the key in its events counts against
   // that opening only.

@@ -1006,7 +1006,7 @@ LRESULT CSafeBoxChildOfFileDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lP
       RefreshCurrentFolder(true);
       return 0;
     }
-    case WM_SAFEBOX_WALK_STEP: m_owner.Manager().WalkNextFolder(); return 0;
+    case WM_SAFEBOX_WALK_STEP: m_owner.Manager().WalkNextFolder(static_cast<intptr_t>(wParam)); return 0;
     case WM_SAFEBOX_WALK_DONE: m_owner.Manager().StartDownloads(static_cast<intptr_t>(wParam)); return 0;
     case WM_SAFEBOX_UPDATE_PATH: UpdatePathBar(); return 0;
     case WM_LIST_ICON_SIZE_CHANGED:

@@ -150,16 +150,24 @@ TEST_F(SafeBoxDownloadLockTest, ALockWhileTheFolderIsCountedFailsTheDownloadOnIt
   // the page's button. The waiting box ends at the lock, the listing still held; then the
   // service answers (too late).
   ASSERT_TRUE(standIn.server.HoldAt(kListing, {.atAnswer = true}));
-  bool lockedWhileCounting = false;
+  bool listingHeld = false, lockedWhileCounting = false, boxEndedAtTheLock = false;
   dlgtest::ModalWatch person;
   person.Watch([&] { return WaitingBoxBeside(Hwnd()); },
-               [&](HWND) {
-                 ASSERT_TRUE(PumpUntil([&] { return standIn.server.WaitHeld(kListing, 0); }));
-                 dlgtest::Click(Files(), CSafeBoxChildOfFileDlg::kLock);
-                 lockedWhileCounting = PumpUntil([&] { return manager.IsLocked(); });
+               [&](HWND box) {
+                 listingHeld = PumpUntil([&] { return standIn.server.WaitHeld(kListing, 0); });
+                 if (listingHeld) {
+                   dlgtest::Click(Files(), CSafeBoxChildOfFileDlg::kLock);
+                   lockedWhileCounting = PumpUntil([&] { return manager.IsLocked(); });
+                   boxEndedAtTheLock = PumpUntil([&] { return !IsWindow(box) || !IsWindowVisible(box); });
+                 }
+                 // A box still standing is closed as a person would, so that the test fails
+                 // instead of waiting for ever.
+                 if (!boxEndedAtTheLock) PostMessageW(box, WM_CLOSE, 0, 0);
                });
   const HWND window = OpenDownloadWindow(request);
+  ASSERT_TRUE(listingHeld) << "the walk's listing never reached the service";
   ASSERT_TRUE(lockedWhileCounting);
+  ASSERT_TRUE(boxEndedAtTheLock) << "the lock left the walk's waiting box standing";
   ASSERT_TRUE(standIn.server.ReleaseHold(kListing));
 
   // The walk of the window ends with the failure on it, and the window stays.
