@@ -56,6 +56,12 @@ void SeedDemo(vcl::Connection& conn) {
   }
   if (!conn.Scalar("select 1 from DataDictionary where lb = '仓库' and mc = '二号库'").isValid())
     conn.Exec("insert into DataDictionary (lb, mc, sl) values ('仓库', '二号库', '')");
+  // The car models the parts above name, so that the bills' and the stock forms' 车型 lists offer them.
+  for (const char* model : {"凯美瑞", "雅阁", "轩逸", "通用"}) {
+    const QString mc = QString::fromUtf8(model);
+    if (!conn.Scalar("select 1 from DataDictionary where lb = '车型' and mc = :m", {{"m", mc}}).isValid())
+      conn.Exec("insert into DataDictionary (lb, mc, mc_jm) values ('车型', :m, :jm)", {{"m", mc}, {"jm", GetPinyinInitials(mc)}});
+  }
   for (auto [name, phone, level] : {std::tuple{"城东汽修厂", "13900000001", "A"}, {"李师傅", "13900000002", ""}})
     conn.Exec("insert into Customer (khmc, khmc_jm, khlb, lxdh, lxr, gsdz, car_name, car_time) values "
               "(:n, :jm, :lb, :dh, :n, '城东路1号', 'admin', :t)",

@@ -80,6 +80,8 @@ TEST_P(RoadTest, OneSaleFromTheMenuToPaperAndBack) {
     SetSalesFormRunner([&](TForm_xs_xsd& f) {
       f.show();
       EXPECT_EQ(f.windowTitle(), "销售单");
+      // The demo's car models are offered on the bill.
+      for (const char* model : {"凯美瑞", "雅阁", "轩逸"}) EXPECT_GE(f.cx->findText(QString::fromUtf8(model)), 0) << model;
       settled = f.car_code->text();
       stockBefore = Data().Conn.Scalar("select rksl from Stock where pjbm = 'JL-1012' and ck = '总仓库'").toDouble();
       Type(f.khmc, "新客户甲");
