@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -39,6 +38,7 @@
 #include "report/report.h"
 #include "vcl/forms.h"
 #include "vcl/hotkey.h"
+#include "vcl/menu_keys.h"
 #include "win/sync.h"
 
 namespace dealer {
@@ -233,42 +233,6 @@ const RepairMode kRepairModes[] = {
 
 }  // namespace
 
-namespace {
-// The entries of the menus carry no marked key: as in the desktop's menus, a character
-// typed in an open menu takes the entry whose caption begins with it. A single such entry
-// runs (a submenu opens); of several, the highlight moves to the next one in turn.
-class LeadingCharacterKeys : public QObject {
- public:
-  using QObject::QObject;
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    auto* menu = qobject_cast<QMenu*>(watched);
-    if (!menu || event->type() != QEvent::KeyPress) return false;
-    const auto* key = static_cast<QKeyEvent*>(event);
-    if (key->text().size() != 1 || (key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier))) return false;
-    const QChar typed = key->text().at(0);
-    if (!typed.isPrint() || typed.isSpace()) return false;
-    QList<QAction*> hits;
-    for (QAction* a : menu->actions())
-      if (a->isVisible() && !a->isSeparator() && a->text().startsWith(typed, Qt::CaseInsensitive)) hits << a;
-    if (hits.isEmpty()) return false;
-    // A grey entry counts among the entries of its character but takes no highlight.
-    QList<QAction*> open;
-    for (QAction* a : hits)
-      if (a->isEnabled()) open << a;
-    if (open.isEmpty()) return true;
-    const qsizetype at = open.indexOf(menu->activeAction());
-    menu->setActiveAction(open[(at + 1) % open.size()]);
-    if (hits.size() == 1) {
-      QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-      QCoreApplication::sendEvent(menu, &enter);
-    }
-    return true;
-  }
-};
-}  // namespace
-
 const std::vector<MenuEntry>& MainMenuEntries() {
   static const std::vector<MenuEntry> entries = ParseMenu();
   return entries;
@@ -362,12 +326,10 @@ QAction* TForm_windows::AddHiddenKey(const QKeySequence& key, std::function<void
 void TForm_windows::BuildMenu() {
   MainMenu1 = new QMenuBar(this);
   MainMenu1->setObjectName("MainMenu1");
-  auto* keys = new LeadingCharacterKeys(MainMenu1);
   for (const MenuEntry& e : MainMenuEntries()) {
     if (e.kind == "top") {
       QMenu* m = MainMenu1->addMenu(e.caption);
       m->setObjectName(e.name);
-      m->installEventFilter(keys);
       tops_.insert(e.name, m);
       continue;
     }
@@ -376,7 +338,6 @@ void TForm_windows::BuildMenu() {
     if (e.kind == "submenu") {
       QMenu* sub = parent->addMenu(e.caption);
       sub->setObjectName(e.name);
-      sub->installEventFilter(keys);
       subs_.insert(e.name, sub);
       entries_.insert(e.name, sub->menuAction());
       continue;
@@ -387,6 +348,7 @@ void TForm_windows::BuildMenu() {
     const MenuEntry entry = e;
     connect(a, &QAction::triggered, this, [this, entry] { Execute(entry); });
   }
+  vcl::PickMenuEntriesByTypedCharacter(MainMenu1);
 }
 
 void TForm_windows::BuildPages() {

@@ -53,14 +53,25 @@ Refusal CollectCredit(vcl::Connection& conn, const Collection& c, qlonglong* his
   const Decimal discount = Money(c.discountText);
   const std::optional<Decimal> invoice = c.invoice ? Amount(c.invoiceText) : std::optional<Decimal>(Decimal(0));
   if (!invoice) return {"金额必须是数字！", "fpje"};
-  const Decimal points = pay[kPoints], stored = pay[kStoredValue];
+  const Decimal points = pay[kPoints];
   Decimal total = discount;
   for (const Decimal& a : pay) total += a;
 
+  // A collection only records how the debt was paid: points used as cash and stored value
+  // stand in its split, but no member's points or stored value change. The points are still
+  // held to what the card entered offers and to the debt.
+  if (!points.IsZero()) {
+    const std::optional<Member> card = c.cardNo.isEmpty() ? std::nullopt : MemberByCard(conn, c.cardNo);
+    if (!card) return {"此会员卡号不存在,请重新输入！", "kh"};
+    const Decimal usable = PointsAsCash(card->kyjf);
+    if (points > usable) return {"[使用积分现金]不能大于[可用现金] " + usable.ToPlainString() + " ！", "B_syjf"};
+    if (points > c.owed)
+      return {"[使用积分现金]不能大于[累计欠款] " + CollectionRemainder(c).ToString(2) + " ！", "B_syjf"};
+  }
+
   vcl::Transaction t(conn);
-  // The payment rows' number first, before the card's row, in the order a top-up takes
-  // them: a top-up of the same card on another workstation waits, or this for it. The
-  // lock also holds back a second collection of the same debt until this one is written.
+  // The payment rows' number under the table's lock: it also holds back a second collection
+  // of the same debt until this one is written.
   const int codeId = dealer::NextCodeIdLocked(conn, "Sales_Bill_History");
   const Decimal collected = MemberCollected(conn, c.memberCode);
   const Decimal since = collected - c.collectedBefore.value_or(collected);
@@ -71,21 +82,6 @@ Refusal CollectCredit(vcl::Connection& conn, const Collection& c, qlonglong* his
     return {"此会员的挂帐已在其他工作站收款 " + since.ToString(2) + "，尚欠 " + open.ToString(2) +
                 "，本次未收款，请核对后重新收款！",
             "je"};
-  std::optional<Member> card;
-  if (!points.IsZero() || !stored.IsZero()) {
-    card = c.cardNo.isEmpty() ? std::nullopt : MemberByCard(conn, c.cardNo);
-    if (!card) return {"此会员卡号不存在,请重新输入！", "kh"};
-    const Decimal usable = PointsAsCash(card->kyjf);
-    if (points > usable) return {"[使用积分现金]不能大于[可用现金] " + usable.ToPlainString() + " ！", "B_syjf"};
-    if (points > c.owed)
-      return {"[使用积分现金]不能大于[累计欠款] " + CollectionRemainder(c).ToString(2) + " ！", "B_syjf"};
-    // Relative and guarded: what another workstation took meanwhile counts.
-    const int took = conn.Exec(
-        "update CustomerMember set kyjf = " + vcl::Dialect::RoundDecimal("kyjf - :p") + ", yck = " +
-            vcl::Dialect::RoundDecimal("yck - :v") + " where GuestId = :g and kyjf >= :p and yck >= :v",
-        {{"p", points}, {"v", stored}, {"g", card->guestId}});
-    if (took != 1) return {"会员卡的可用积分或余额不足，请重新输入！", stored.IsZero() ? "B_syjf" : "B_czjk"};
-  }
 
   const QString upDm = "Z" + QString::number(codeId);
   const QDateTime now = QDateTime::currentDateTime();
@@ -109,9 +105,6 @@ Refusal CollectCredit(vcl::Connection& conn, const Collection& c, qlonglong* his
                     ":hj, :bz, :no, :name, :dept, :od, :ot%2)")
                 .arg(cols, vals),
             p);
-  if (card)
-    conn.Exec("insert into SalesCollectionCard (history_up_dm, updm_khid, jf, yck) values (:h, :m, :p, :v)",
-              {{"h", upDm}, {"m", card->upDm}, {"p", points}, {"v", stored}});
   const qlonglong id =
       conn.Scalar("select id from Sales_Bill_History where up_dm = :u", {{"u", upDm}}).toLongLong();
   t.Commit();
@@ -141,9 +134,11 @@ QString PaymentHistorySql(const PaymentFilter& f, vcl::Params* p) {
 
 Refusal TakeBackCollection(vcl::Connection& conn, qlonglong historyId) {
   vcl::Transaction t(conn);
-  // The payment rows' table before the card's row, as a top-up takes them; a second
-  // workstation taking the same collection back waits here, then finds it gone, and gives
-  // nothing back twice.
+  // A second workstation taking the same collection back waits here, then finds it gone.
+  // Collections written by earlier builds took their points and stored value off the card
+  // and noted it in SalesCollectionCard; taking one of those back returns it, once. A
+  // collection written now notes nothing there, and its take-back changes no card. The
+  // payment rows' table is locked before the card's row, as a top-up takes them.
   vcl::LockTableForWrite(conn, "Sales_Bill_History");
   vcl::Query q(conn);
   q.SetSQL("select up_dm, sel_old, car_code from Sales_Bill_History where id = :id").Bind("id", historyId);

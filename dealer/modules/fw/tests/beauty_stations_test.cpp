@@ -61,7 +61,8 @@ TEST_P(BeautyStationsTest, ACheckoutLeavesNothingBehindWhicheverStatementFails) 
 }
 
 // A member's card topped up on one workstation while another checks a bill out on it,
-// collects credit from it, takes a collection back or reopens a bill; and a top-up
+// collects credit paid with its stored value (which the card keeps), takes such a
+// collection back or reopens a bill; and a top-up
 // cancelled while a bill is checked out on the card: both go through, and the stored value
 // ends where the two together take it. On PostgreSQL a last round makes them meet at the
 // payment rows' table, the top-up first: a station that took the member's row before that
@@ -96,8 +97,8 @@ TEST_P(BeautyStationsTest, StoredValueMovedOnTwoStationsAtOnceByTopUpsCheckoutsA
     Other other;
     int change;  // what both together do to the stored value
   } const cases[] = {{"checkout", Other::Checkout, 100 - 50},
-                     {"collection", Other::Collection, 100 - 50},
-                     {"take-back", Other::TakeBack, 100 + 50},
+                     {"collection", Other::Collection, 100},  // a collection leaves the card
+                     {"take-back", Other::TakeBack, 100},
                      {"reopen", Other::Reopen, 100 + 50},
                      {"cancel", Other::CancelTopUp, -100 - 50}};
   for (const Case& k : cases) {

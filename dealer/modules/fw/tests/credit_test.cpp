@@ -1,8 +1,8 @@
 // Collections of beauty member credit and the payment history's take-back, on both engines:
 // the collection lowers the outstanding balance by its total with the discount, points and
-// stored value come off the card entered only while they cover it, bad input writes
-// nothing, and taking a collection back returns what it took; a checkout's payment row is
-// not taken back on its own.
+// stored value paid stand in its split while the member's card keeps them, bad input writes
+// nothing, and taking a collection back returns what an earlier build took off a card; a
+// checkout's payment row is not taken back on its own.
 #include <gtest/gtest.h>
 
 #include "beauty_fixture.h"
@@ -67,6 +67,17 @@ class BeautyCreditTest : public testing::BeautyTest {
     w.Query();
     w.show();
   }
+  // The collection window on Z7's debt of 150.00, shown and active, the first collector chosen.
+  void ShowCollectionForm(CollectionForm& f) {
+    f.MemberCode = "Z7";
+    f.khmc->setText("粤A12345");
+    f.je->setText("150.00");
+    f.Prepare();
+    f.show();
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    QTest::keyClick(f.skr, Qt::Key_Down);
+  }
   Collection Base() {
     Collection c;
     c.memberCode = "Z7";
@@ -103,31 +114,48 @@ TEST_P(BeautyCreditTest, ACollectionOfCashAndDiscountLowersTheBalanceAndItsTakeB
   EXPECT_EQ(Count("select count(*) from Sales_Bill_History"), 1);
 }
 
-TEST_P(BeautyCreditTest, PointsAndStoredValueComeOffTheCardEnteredOnlyWhileTheyCoverIt) {
-  Collection c = Base();
-  c.cardNo = "8001";  // 115 usable points (15 earned by the bill), 500.00 stored value
+// A collection paid with points and stored value, typed into the window: the split records
+// them and the card keeps its points and stored value (they came off it before), through
+// the collection and its take-back.
+TEST_P(BeautyCreditTest, PointsAndStoredValuePaidInTheWindowLeaveTheCardAsItIs) {
+  conn().Exec("insert into TableUsers (DM, MC, MM, SYXT_YESNO, CJGLY_BS, QX) values ('c1', '收银员', '', 'YES', '*N*', '')");
+  const QString card = "select kyjf || '/' || yck from CustomerMember where up_dm = 'Z7'";
+  const QString held = One(card);  // 115 usable points (15 earned by the bill), 500.00 stored value
   ASSERT_EQ(Dec("select kyjf from CustomerMember where up_dm = 'Z7'"), Decimal(115));
-  c.payText[kPoints] = "20";
-  c.payText[kStoredValue] = "30";
-  qlonglong id = 0;
-  ASSERT_FALSE(CollectCredit(conn(), c, &id));
-  EXPECT_EQ(Dec("select kyjf from CustomerMember where up_dm = 'Z7'"), Decimal(95));
-  EXPECT_EQ(Dec("select yck from CustomerMember where up_dm = 'Z7'"), Decimal(470));
+  ASSERT_EQ(Dec("select yck from CustomerMember where up_dm = 'Z7'"), Decimal(500));
+  {
+    CollectionForm f;
+    ASSERT_NO_FATAL_FAILURE(ShowCollectionForm(f));
+    TypeOver(f.kh, "8001");
+    QTest::keyClick(f.kh, Qt::Key_Return);  // leaving the box finds the card
+    ASSERT_TRUE(f.pay[kPoints]->isEnabled());
+    TypeOver(f.pay[kPoints], "20");
+    TypeOver(f.pay[kStoredValue], "30");
+    EXPECT_EQ(f.sq->text(), "100.00");
+    vcl::ScopedMessageAnswers answers{vcl::MsgResult::Yes};
+    QTest::keyClick(f.pay[kStoredValue], Qt::Key_F1);
+    ASSERT_EQ(answers.Texts(), QStringList({"车牌号码：[粤A12345],您确定要收款吗？", "收款成功！"}));
+  }
+  const QString last = " from Sales_Bill_History where id = (select max(id) from Sales_Bill_History)";
+  EXPECT_EQ(Dec("select B_syjf" + last), Decimal(20));
+  EXPECT_EQ(Dec("select B_czjk" + last), Decimal(30));
+  EXPECT_EQ(Dec("select B_hj" + last), Decimal(50));
   EXPECT_EQ(Outstanding(), Decimal(100));
-  ASSERT_FALSE(TakeBackCollection(conn(), id));
-  EXPECT_EQ(Dec("select kyjf from CustomerMember where up_dm = 'Z7'"), Decimal(115));
-  EXPECT_EQ(Dec("select yck from CustomerMember where up_dm = 'Z7'"), Decimal(500));
+  EXPECT_EQ(One(card), held);
+  ASSERT_FALSE(TakeBackCollection(conn(), conn().Scalar("select max(id) from Sales_Bill_History").toLongLong()));
+  EXPECT_EQ(One(card), held);
+  EXPECT_EQ(Outstanding(), Decimal(150));
+}
 
+TEST_P(BeautyCreditTest, PointsUsedAsCashAreHeldToTheCardEnteredAndBadInputWritesNothing) {
   // Refusals write nothing.
-  conn().Exec("update CustomerMember set yck = 100 where up_dm = 'Z7'");
   const QString before = Snapshot() + One("select kyjf from CustomerMember where up_dm = 'Z7'");
   struct Case {
     const char *card, *points, *stored, *cash, *collector;
     QString message;
   } cases[] = {
       {"8001", "120", "", "", "admin", "[使用积分现金]不能大于[可用现金] 115 ！"},
-      {"8001", "", "140", "", "admin", "会员卡的可用积分或余额不足，请重新输入！"},
-      {"", "", "10", "", "admin", "此会员卡号不存在,请重新输入！"},
+      {"", "5", "", "", "admin", "此会员卡号不存在,请重新输入！"},
       {"9999", "5", "", "", "admin", "此会员卡号不存在,请重新输入！"},
       {"", "", "", "abc", "admin", "金额必须是不小于0的数字！"},
       {"", "", "", "-5", "admin", "金额必须是不小于0的数字！"},
@@ -144,10 +172,18 @@ TEST_P(BeautyCreditTest, PointsAndStoredValueComeOffTheCardEnteredOnlyWhileTheyC
   }
   EXPECT_EQ(Snapshot() + One("select kyjf from CustomerMember where up_dm = 'Z7'"), before);
 
+  // Stored value paid needs no card: it is not compared with any card's balance.
+  Collection stored = Base();
+  stored.payText[kStoredValue] = "140";
+  ASSERT_FALSE(CollectCredit(conn(), stored));
+  EXPECT_EQ(Outstanding(), Decimal(10));
+  EXPECT_EQ(Dec("select yck from CustomerMember where up_dm = 'Z7'"), Decimal(500));
+
   // With nothing collected elsewhere since the debt was read, a total above it is written as
   // entered and leaves the member in credit.
   Collection over = Base();
-  over.payText[kCash] = "150.01";
+  over.owed = 10;
+  over.payText[kCash] = "10.01";
   ASSERT_FALSE(CollectCredit(conn(), over));
   EXPECT_EQ(Outstanding(), Decimal::ParseOr0(QStringLiteral("-0.01")));
 }
@@ -282,14 +318,7 @@ TEST_P(BeautyCreditTest, AmountsTypedBeyondTheFenAreCollectedAsTheWindowShowsThe
     const Decimal cash = Decimal::ParseOr0(c.cash).Round(2), discount = Decimal::ParseOr0(c.discount).Round(2);
     {
       CollectionForm f;
-      f.MemberCode = "Z7";
-      f.khmc->setText("粤A12345");
-      f.je->setText("150.00");
-      f.Prepare();
-      f.show();
-      f.activateWindow();
-      ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
-      QTest::keyClick(f.skr, Qt::Key_Down);  // the first collector
+      ASSERT_NO_FATAL_FAILURE(ShowCollectionForm(f));
       TypeOver(f.pay[kCash], c.cash);
       if (*c.discount) TypeOver(f.yh, c.discount);
       EXPECT_EQ(f.sq->text().toStdString(), c.rest);
@@ -359,9 +388,10 @@ TEST_P(BeautyCreditTest, TheCreditWindowCollectsAndOpensTheHistoriesOfItsRow) {
   }
 }
 
-// A collection paid with points and stored value taken back on two workstations at once
-// (the history open on each): the card gets its points and money back once, the debt
-// comes back once, and the other station is told the collection is gone.
+// A collection of an earlier build, which took 20 points and 30.00 stored value off the card
+// and noted them, taken back on two workstations at once (the history open on each): the
+// card gets its points and money back once, the debt comes back once, and the other station
+// is told the collection is gone.
 TEST_P(BeautyCreditTest, ACollectionTakenBackOnTwoStationsAtOnceReturnsThePointsAndMoneyOnce) {
   for (int round = 0; round < 3; ++round) {
     Collection c = Base();
@@ -372,6 +402,10 @@ TEST_P(BeautyCreditTest, ACollectionTakenBackOnTwoStationsAtOnceReturnsThePoints
     qlonglong id = 0;
     ASSERT_FALSE(CollectCredit(conn(), c, &id));
     ASSERT_EQ(Outstanding(), Decimal(50));
+    conn().Exec("update CustomerMember set kyjf = kyjf - 20, yck = yck - 30 where up_dm = 'Z7'");
+    conn().Exec("insert into SalesCollectionCard (history_up_dm, updm_khid, jf, yck) select up_dm, 'Z7', 20, 30 "
+                "from Sales_Bill_History where id = :i",
+                {{"i", id}});
     Refusal answers[2];
     const auto failures = vcl::testing::RunStations(*db_, GetParam(), 2, [&](vcl::Connection& own, int s) {
       answers[s] = TakeBackCollection(own, id);
@@ -386,7 +420,8 @@ TEST_P(BeautyCreditTest, ACollectionTakenBackOnTwoStationsAtOnceReturnsThePoints
   }
 }
 
-// The collection history left open while another station takes the collection back: its
+// The collection history left open while another station takes back a collection of an
+// earlier build that took stored value off the card: its
 // 退收, clicked, names the gone collection and gives nothing back a second time.
 TEST_P(BeautyCreditTest, ATakeBackFromAStaleHistoryWindowGivesNothingBackTwice) {
   Collection c = Base();
@@ -394,6 +429,11 @@ TEST_P(BeautyCreditTest, ATakeBackFromAStaleHistoryWindowGivesNothingBackTwice) 
   c.payText[kStoredValue] = "40";
   qlonglong id = 0;
   ASSERT_FALSE(CollectCredit(conn(), c, &id));
+  // As an earlier build wrote it: the 40.00 taken off the card and noted.
+  conn().Exec("update CustomerMember set yck = yck - 40 where up_dm = 'Z7'");
+  conn().Exec("insert into SalesCollectionCard (history_up_dm, updm_khid, yck) select up_dm, 'Z7', 40 "
+              "from Sales_Bill_History where id = :i",
+              {{"i", id}});
   PaymentHistoryForm h(PaymentRows::Collections);
   h.K_kbh->setText("8001");
   h.R_jq->setChecked(true);
@@ -414,12 +454,12 @@ TEST_P(BeautyCreditTest, ATakeBackFromAStaleHistoryWindowGivesNothingBackTwice) 
   EXPECT_EQ(Outstanding(), Decimal(150));
 }
 
-// Two collections paid from the same card on two workstations at once, each within the
-// card's stored value but not both: one is written, the other is refused whole.
-TEST_P(BeautyCreditTest, TwoCollectionsFromOneCardAtOnceNeverSpendMoreThanItHolds) {
+// Two collections paid with the same card's stored value on two workstations at once, each
+// within what is owed: both are written, the debt drops by both, and the card keeps its
+// stored value.
+TEST_P(BeautyCreditTest, TwoCollectionsPaidFromOneCardAtOnceAreBothWrittenAndLeaveTheCard) {
   PutOnAccount(1850);  // owing 2000.00: enough for both collections of every round
   for (int round = 0; round < 3; ++round) {
-    conn().Exec("update CustomerMember set yck = 500 where up_dm = 'Z7'");
     const int before = Count("select count(*) from Sales_Bill_History");
     Collection c = AsListed();
     c.cardNo = "8001";
@@ -429,10 +469,11 @@ TEST_P(BeautyCreditTest, TwoCollectionsFromOneCardAtOnceNeverSpendMoreThanItHold
       answers[s] = CollectCredit(own, c);
     });
     ASSERT_EQ(failures, (std::vector<std::string>{"", ""})) << "round " << round;
-    ASSERT_NE(bool(answers[0]), bool(answers[1])) << "round " << round;
-    EXPECT_EQ((answers[0] ? answers[0] : answers[1]).message, "会员卡的可用积分或余额不足，请重新输入！");
-    EXPECT_EQ(Dec("select yck from CustomerMember where up_dm = 'Z7'"), Decimal(200)) << "round " << round;
-    EXPECT_EQ(Count("select count(*) from Sales_Bill_History"), before + 1) << "round " << round;
+    EXPECT_FALSE(answers[0]) << answers[0].message.toStdString();
+    EXPECT_FALSE(answers[1]) << answers[1].message.toStdString();
+    EXPECT_EQ(Dec("select yck from CustomerMember where up_dm = 'Z7'"), Decimal(500)) << "round " << round;
+    EXPECT_EQ(Count("select count(*) from Sales_Bill_History"), before + 2) << "round " << round;
+    EXPECT_EQ(Outstanding(), c.owed - Decimal(600)) << "round " << round;
   }
 }
 

@@ -25,6 +25,7 @@
 #include "dealer/session.h"
 #include "forms_common.h"
 #include "smsdesk/forms.h"
+#include "vcl/menu_keys.h"
 
 namespace smsdesk {
 
@@ -75,6 +76,7 @@ ListHead NewListHead(vcl::Form* form, QBoxLayout* outer, const std::vector<std::
   head.exact = menu->addAction("1.精确查询");
   head.exact->setCheckable(true);
   QObject::connect(menu->addAction("2.关闭 (Esc)"), &QAction::triggered, form, &QDialog::reject);
+  vcl::PickMenuEntriesByTypedCharacter(menu);
   drop->setMenu(menu);
   bar->addWidget(drop);
   bar->addStretch();
@@ -192,6 +194,7 @@ TForm_windows::TForm_windows(vcl::Connection& conn, QWidget* parent) : vcl::Form
   N_phrases = sms->addAction("2.常用短信用语");
   N_send = sms->addAction("3.发送短信");
   N_search = sms->addAction("4.已发短信查询");
+  vcl::PickMenuEntriesByTypedCharacter(bar);
 
   auto* panel = new QWidget(this);
   panel->setStyleSheet("background: white");

@@ -7,12 +7,16 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 #include <QApplication>
 
 #include "dealer/password_dialogs.h"
@@ -442,6 +446,72 @@ TEST_F(SmsdeskForms, LoginChecksTheUserAndTheMainWindowShowsTheSession) {
                                  "** 系统处于锁定状态，只能由【张三】解锁 **", "Form_info_zc", "Form_info_commonly",
                                  "Form_info_send", "Form_info_search", "Form_info_zc", "Form_info_commonly",
                                  "Form_info_send", "Form_info_search"}));
+}
+
+// In an open menu the number an entry's caption begins with runs that entry: in both menus
+// of the main window, opened by their key or by a click on the bar, and in the list
+// windows' drop-down menu.
+TEST_F(SmsdeskForms, TheNumberTypedInAnOpenMenuRunsTheEntryOfThatNumber) {
+  smsdesk::TForm_windows w(conn_);
+  QStringList opened;
+  w.runForm = [&](QDialog& d) { opened << (d.objectName().isEmpty() ? d.windowTitle() : d.objectName()); };
+  w.show();
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  auto* bar = w.findChild<QMenuBar*>();
+  ASSERT_NE(bar, nullptr);
+  const struct {
+    QString menu;  // the bar's title, clicked; or opened by Alt+X when empty
+    Qt::Key key;
+    QString want;
+  } cases[] = {
+      {"", Qt::Key_3, "锁定系统"},  // 3.锁定系统, not the highlighted first entry
+      {"", Qt::Key_2, "修改密码"},
+      {"短信管理[I]", Qt::Key_4, "Form_info_search"},
+      {"短信管理[I]", Qt::Key_1, "Form_info_zc"},
+  };
+  for (const auto& c : cases) {
+    opened.clear();
+    if (c.menu.isEmpty()) {
+      QTest::keyClick(&w, Qt::Key_X, Qt::AltModifier);
+    } else {
+      QAction* title = nullptr;
+      for (QAction* a : bar->actions())
+        if (a->text() == c.menu) title = a;
+      ASSERT_NE(title, nullptr) << c.menu.toStdString();
+      QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(title).center());
+    }
+    QWidget* menu = QApplication::activePopupWidget();
+    ASSERT_NE(menu, nullptr) << c.want.toStdString();
+    QTest::keyClick(menu, c.key);
+    while (QWidget* left = QApplication::activePopupWidget()) left->close();
+    EXPECT_EQ(opened, QStringList({c.want}));
+  }
+
+  // The drop-down menu of a list window: 1 ticks 精确查询, 2 closes the window.
+  smsdesk::TForm_info_search search(conn_);
+  search.show();
+  search.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&search));
+  QToolButton* drop = nullptr;
+  for (QToolButton* b : search.findChildren<QToolButton*>())
+    if (b->menu() && b->menu()->actions().contains(search.N_exact)) drop = b;
+  ASSERT_NE(drop, nullptr);
+  for (Qt::Key key : {Qt::Key_1, Qt::Key_2}) {
+    bool typed = false;
+    // The button's menu runs its own loop while it is open: the key goes in from there.
+    QTimer::singleShot(0, &search, [&typed, key] {
+      if (QWidget* menu = QApplication::activePopupWidget()) {
+        QTest::keyClick(menu, key);
+        typed = true;
+      }
+      while (QWidget* left = QApplication::activePopupWidget()) left->close();
+    });
+    QTest::mouseClick(drop, Qt::LeftButton);
+    EXPECT_TRUE(typed) << "no menu open for key " << key;
+  }
+  EXPECT_TRUE(search.N_exact->isChecked());
+  EXPECT_FALSE(search.isVisible());
 }
 
 // Numbers handed over on the command line reach the main window through the login; once

@@ -2,10 +2,10 @@
 // payment row, the payment history's list and taking a collection back, without widgets.
 //
 // A collection is one Sales_Bill_History row (sel_old '1', no bill number) whose B_hj, the
-// eight split amounts with the discount, lowers the member's outstanding balance. Points used
-// as cash and stored value paid come off the member of the card entered, in the same
-// transaction and only while they cover it; SalesCollectionCard remembers what came off whom
-// so that taking the collection back returns it.
+// eight split amounts with the discount, lowers the member's outstanding balance. It changes
+// no member's points or stored value: points used as cash and stored value paid are recorded
+// in its split only, and the card entered is not stored. Points used as cash are held to the
+// usable cash of the card entered and to the owed total.
 //
 // Worked example: owed 150.00, cash 100.00 and discount 10.00: B_rmb 100, B_yh 10, B_hj 110;
 // the remainder 40.00 stays owing.
@@ -30,7 +30,7 @@ struct Collection {
   QString plate{};
   QString date{};        // jkrq "yyyy-MM-dd"
   QString collector{};   // skr
-  QString cardNo{};      // the card points and stored value are taken from; may be empty
+  QString cardNo{};      // the card whose usable points bound the points used; may be empty
   // Amounts as typed, in the order of Pay (cash, bank card, on account, points, coupon,
   // hospitality, stored value), and the discount. Empty counts as 0.
   std::array<QString, kPayCount> payText{};
@@ -57,10 +57,9 @@ Decimal CollectionRemainder(const Collection& c);
 Decimal PointsAsCash(Decimal points);
 
 // Checks and writes the collection in one transaction: collector chosen, amounts numbers,
-// points as cash within the card's usable cash and the owed total, a card entered and on
-// file for points or stored value, and (at the moment of writing, under the payment rows'
-// lock) the total within what is still owed and the card's points and stored value
-// covering what is taken. A total above what is still owed because another workstation
+// points as cash only with a card entered and on file and within its usable cash and the
+// owed total, and (at the moment of writing, under the payment rows' lock) the total within
+// what is still owed. A total above what is still owed because another workstation
 // collected meanwhile is refused with the field "je": the window's owed total is stale.
 // `historyId` gets the new row's id.
 Refusal CollectCredit(vcl::Connection& conn, const Collection& c, qlonglong* historyId = nullptr);
@@ -81,8 +80,8 @@ struct PaymentFilter {
 };
 QString PaymentHistorySql(const PaymentFilter& f, vcl::Params* p);
 
-// "退收": deletes one collection row and gives back what it took off a card, in one
-// transaction. A checkout's payment row is refused: it goes only with its bill's reopening.
+// "退收": deletes one collection row in one transaction; a collection of an earlier build
+// that took points or stored value off a card (SalesCollectionCard) gives them back. A checkout's payment row is refused: it goes only with its bill's reopening.
 Refusal TakeBackCollection(vcl::Connection& conn, qlonglong historyId);
 
 }  // namespace dealer::fw
