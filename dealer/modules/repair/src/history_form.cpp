@@ -20,6 +20,7 @@
 #include "dealer/rights.h"
 #include "grid_columns.h"
 #include "vcl/dialect.h"
+#include "vcl/menu_keys.h"
 #ifdef DEALER_HAVE_REPORT
 #include "report/report.h"
 #endif
@@ -280,6 +281,7 @@ TForm_wx_wxd_lscx::TForm_wx_wxd_lscx(QWidget* parent)
   N_xssz2 = PM2->addAction("2.下框显示设置(维修项目)");
   N_xssz3 = PM2->addAction("3.下框显示设置(维修材料)");
   Btn_xssz->setMenu(PM2);
+  vcl::PickMenuEntriesByTypedCharacter(PM2);
   bar->addStretch();
   auto* show = new QHBoxLayout;
   lay->addLayout(show);

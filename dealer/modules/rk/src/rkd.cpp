@@ -26,6 +26,7 @@
 #include "vcl/dialect.h"
 #include "vcl/dialogs.h"
 #include "vcl/ime.h"
+#include "vcl/menu_keys.h"
 
 namespace dealer::rk {
 
@@ -306,6 +307,7 @@ void TForm_rk_rkd::BuildButtons(QVBoxLayout* root) {
   RK_2 = MenuItem(rk, "RK_2", "2.按供应商查询  Alt+2");
   RK_3 = MenuItem(rk, "RK_3", "3.按(配件+供应商)查询  Alt+3");
   SB_rkls->setMenu(rk);
+  for (QMenu* menu : {gn, rk}) vcl::PickMenuEntriesByTypedCharacter(menu);
   bar->addStretch();
   root->addLayout(bar);
 }

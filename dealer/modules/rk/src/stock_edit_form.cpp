@@ -14,6 +14,7 @@
 #include "dealer/session.h"
 #include "dealer/function_unit.h"
 #include "dealer/jczl/forms.h"
+#include "vcl/menu_keys.h"
 
 namespace dealer::rk {
 
@@ -64,6 +65,7 @@ TForm_kc_kcxg::TForm_kc_kcxg(QWidget* parent) : vcl::Form(parent), Query_kc(Data
   Btn_je = entry("Btn_je", "6.修改价格 [F8]", Qt::Key_F8, "jg");
   auto* codeMenu = new QMenu(Btn_zjm);
   Btn_zjm->setMenu(codeMenu);
+  vcl::PickMenuEntriesByTypedCharacter(codeMenu);
   const char* codes[] = {"1.配件名称_转拼音简码", "2.配件名称_转五笔简码", "3.车型_转拼音简码", "4.通用车型_转拼音简码"};
   for (int i = 0; i < 4; ++i)
     connect(codeMenu->addAction(codes[i]), &QAction::triggered, this, [this, i] { RebuildShortCodes(i + 1); });

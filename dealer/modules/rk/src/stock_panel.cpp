@@ -10,6 +10,7 @@
 #include "dealer/controls.h"
 #include "dealer/function_unit.h"
 #include "dealer/rk/stock_forms.h"
+#include "vcl/menu_keys.h"
 
 namespace dealer::rk {
 
@@ -66,7 +67,10 @@ QPushButton* AddMenuEntry(vcl::Form* form, QPushButton* menuButton, const char* 
   QPushButton* b = vcl::NewButton(form, name, text);
   b->hide();
   if (!key.isEmpty()) form->AddShortcut(key, b);
-  if (!menuButton->menu()) menuButton->setMenu(new QMenu(menuButton));
+  if (!menuButton->menu()) {
+    menuButton->setMenu(new QMenu(menuButton));
+    vcl::PickMenuEntriesByTypedCharacter(menuButton->menu());
+  }
   QAction* a = menuButton->menu()->addAction(text);
   form->LinkAction(a, b);
   QObject::connect(a, &QAction::triggered, b, [b] { vcl::ClickIfEnabled(b); });

@@ -20,6 +20,7 @@
 #include "columns.h"
 #include "side_widgets.h"
 #include "vcl/dialect.h"
+#include "vcl/menu_keys.h"
 
 namespace dealer::xs {
 
@@ -338,6 +339,7 @@ void TForm_xs_xsd::BuildButtons(QVBoxLayout* root) {
   });
   PM_gn->addAction("9.查看图片        F11", this, &TForm_xs_xsd::OpenPicture);
   Btn_gnan->setMenu(PM_gn);
+  for (QMenu* menu : {PM_xs, PM_zr, PM_gn}) vcl::PickMenuEntriesByTypedCharacter(menu);
   // Their menu entries' rights govern them here too, as on the receiving bill.
   dictionary->setEnabled(HasForm("TForm_sjwh_jbxx") && UserHolds("qx3"));
   customers->setEnabled(HasForm("TForm_khgl_khda") && UserHolds("qx251"));

@@ -409,6 +409,17 @@ TEST_P(ClerkTest, TheFunctionMenuOpensTheDictionaryAndCustomersOnlyWithTheirRigh
     }
     EXPECT_EQ(opened, held ? QStringList({"TForm_sjwh_jbxx", "TForm_khgl_khda"}) : QStringList());
   }
+  // The same entries by their numbers typed in the open menu.
+  opened.clear();
+  TForm_xs_xsd& f = Open(BillType::Sale);
+  for (const Qt::Key key : {Qt::Key_4, Qt::Key_3}) {
+    QTimer::singleShot(0, [&f, key] {
+      QTest::keyClick(f.PM_gn, key);
+      if (f.PM_gn->isVisible()) f.PM_gn->close();
+    });
+    QTest::mouseClick(f.Btn_gnan, Qt::LeftButton);
+  }
+  EXPECT_EQ(opened, QStringList({"TForm_khgl_khda", "TForm_sjwh_jbxx"}));
   UnregisterForm("TForm_sjwh_jbxx");
   UnregisterForm("TForm_khgl_khda");
 }
