@@ -267,6 +267,31 @@ TEST_F(DuplicateCheckOverSkyapi, TheCopyAnotherComputerJustDeletedIsNotTakenForT
   server.ClearFaults();
 }
 
+// The same, but the other computer put other content in place of the copy kept here (it
+// replaced the file under the same name): the name is still there, the content is not, and
+// the checked copy, now the last of its content, stays.
+TEST_F(DuplicateCheckOverSkyapi, TheCopyAnotherComputerJustReplacedIsNotTakenForTheKeptOne) {
+  const std::string otherContent(6000, 'o');
+  Put("elsewhere/other.txt", otherContent);
+  ASSERT_TRUE(Synced("elsewhere/other.txt"));
+  ASSERT_NO_FATAL_FAILURE(SearchTwoCopies(std::string(6000, 'q'), "left/same.txt", "right/same.txt"));
+  dlg->OnMenuCommand(kMenuKeepOne, nullptr);
+  ASSERT_EQ(dlg->Rows().Selection().size(), 1u);
+  const std::wstring kept = dlg->Rows().Rows()[0].path;
+  const std::wstring checked = dlg->Rows().Selection().begin()->first;
+
+  ASSERT_TRUE(server.SetFault({.method = "Incr.getIncrGlobal", .count = 20, .delayMs = 15000}));
+  cloudservice::testing::ApiClient other(server);
+  ASSERT_TRUE(other.Login(account));
+  ASSERT_TRUE(other.StoreKnownContent(win::WideToUtf8(kept), otherContent));
+  ASSERT_EQ(other.Call("File.getNodeByName", {{"name", win::WideToUtf8(kept)}}).Errno(), "0");
+
+  ASSERT_NO_FATAL_FAILURE(DeleteAndExpectTheLastCopyKept(checked));
+  EXPECT_EQ(other.Call("File.getNodeByName", {{"name", win::WideToUtf8(checked)}}).Errno(), "0")
+      << "the last copy of its content is still in the cloud";
+  server.ClearFaults();
+}
+
 // A folder that holds nothing but the checked copy goes as one item while the engine is idle
 // (its catalogue is as current as it gets): the folder leaves the mirror and the cloud, and
 // the other copy stays.
