@@ -2626,6 +2626,66 @@ TEST_F(SafeBoxFilePageTest, ALateRefusalOfAMoveOfTheOpeningBeforeTellsNothing) {
   EXPECT_FALSE(manager.IsLocked());
 }
 
+// Answers to commands sent before a lock that come after the box was opened again belong to
+// the earlier opening: a move that went (which says "移动成功" in its own opening) and a
+// rename the service refused (a name another client took) tell nothing, and the box opened
+// since stays open.
+TEST_F(SafeBoxFilePageTest, LateAnswersToCommandsOfTheOpeningBeforeTellNothing) {
+  NewFolder(L"b");
+  PutInSafeBox("f.txt");
+  PutInSafeBox("g.txt", "other");
+  const auto listed = [&] { return manager.PendingCount() == 0 && !Files().RelistPending() && !Rows().empty(); };
+  ASSERT_TRUE(PumpUntil(listed));
+  const auto moveIntoB = [&] {
+    host.onDialog = [&](CComSkinDialog& dialog) {
+      auto& picker = dynamic_cast<CDlgSafeBoxDir&>(dialog);
+      ASSERT_TRUE(PumpUntil([&] { return picker.ItemOf(L"/b") != nullptr; }));
+      ASSERT_TRUE(picker.SelectPath(L"/b"));
+      dlgtest::Click(dialog, CDlgSafeBoxDir::kOk);
+    };
+    host.realMenu = true;
+    dlgtest::MenuKeyPresser user;
+    user.Press(Qt::Key_M);
+    Select({L"f.txt"});
+    ASSERT_NO_FATAL_FAILURE(RightClickRow(L"f.txt"));
+    host.onDialog = nullptr;
+    host.realMenu = false;
+  };
+  const auto renameToATakenName = [&] {
+    ASSERT_EQ(standIn.client->Call("SFile.createDir", {{"safe_key", win::WideToUtf8(manager.GetSafeKey())},
+                                                       {"fname", "/taken.txt"}})
+                  .Attr("errno"),
+              "0");
+    ASSERT_NO_FATAL_FAILURE(PressF2On(L"g.txt"));
+    dlgtest::TypeThroughLoop(Hwnd(), L"taken");
+    dlgtest::PressKeyThroughLoop(Hwnd(), Qt::Key_Return);
+  };
+  const struct {
+    const char* what;
+    const char* method;
+    std::function<void()> ask;
+  } cases[] = {{"a move that went", "SFile.move", moveIntoB},
+               {"a rename the service refused", "SFile.rename", renameToATakenName}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NO_FATAL_FAILURE(HoldAnswer(c.method));
+    ASSERT_NO_FATAL_FAILURE(c.ask());
+    ASSERT_TRUE(AnswerHeld(c.method)) << "the command was not sent";
+    dlgtest::Click(Files(), CSafeBoxChildOfFileDlg::kLock);
+    ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_PASSWORD));
+    Enter(L"密码pw");
+    ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_FILES));
+    ASSERT_TRUE(PumpUntil([&] { return manager.PendingCount() == 1 && !Files().RelistPending() && !Rows().empty(); }));
+    host.messages.clear();
+    ASSERT_NO_FATAL_FAILURE(LetAnswerGo(c.method));
+    ASSERT_TRUE(PumpUntil([&] { return manager.PendingCount() == 0; }));
+    for (int i = 0; i < 10; ++i) PumpOnce();  // what the late answer posted has run
+    for (const auto& m : host.messages) ADD_FAILURE() << "told: " << win::WideToUtf8(m.text);
+    EXPECT_EQ(window->Page(), skydesk::SAFEBOX_PAGE_FILES);
+    EXPECT_FALSE(manager.IsLocked());
+  }
+}
+
 // The page's waiting box while a listing is on its way ends with the manager's lock (the
 // engine's notice of an ended key), and one not shown yet never comes: the listing's answer,
 // late, is that of an earlier opening. The page keeps showing what it held.
