@@ -48,7 +48,8 @@ class ArrayEngine : public IDuplicateEngine, private IMirrorCatalogue {
   bool FolderRecord(const std::wstring&, uint64_t*) override { return false; }
   bool FileStamp(const std::wstring&, CopyStamp*) override { return false; }
   // The benchmark deletes nothing.
-  bool FilesOnService(const std::vector<std::wstring>&, const std::atomic<bool>&, std::set<std::wstring>*) override {
+  bool FilesOnService(const std::vector<std::wstring>&, const std::atomic<bool>&,
+                      std::map<std::wstring, std::wstring>*) override {
     return false;
   }
   bool FolderOnService(const std::wstring&, const std::atomic<bool>&, std::vector<CatalogueEntry>*) override {

@@ -235,6 +235,16 @@ bool CCloudSafeBoxMgr::ParseResult(CloudCmd& command, int& code) {
   return parsed;
 }
 
+int CCloudSafeBoxMgr::CommandResult(CloudCmd& command, const std::wstring* folder) {
+  int code = 0;
+  const bool done = ParseResult(command, code);
+  if (!replyStale_) return code;
+  // The answer to a command of an earlier opening tells this one nothing: the windows hear it
+  // as a refusal of that opening's key, which they drop. What it changed is listed anew.
+  if (done && folder != nullptr) MarkForRefresh(*folder);
+  return SAFEBOX_ERR_KEY_INVALID;
+}
+
 bool CCloudSafeBoxMgr::ParsePasswordResult(CloudCmd& command, int& code) {
   const XmlNode* root = command.ParseResponse();
   if (root) {
@@ -288,27 +298,27 @@ int CCloudSafeBoxMgr::DispatchReply(CmdState& state) {
       ReadThumbnailList(state);
       break;
     case kSafeRecycle:
-      ParseResult(command, code);
+      code = CommandResult(command, static_cast<std::wstring*>(data));
       PostRecord(WM_SAFEBOX_DELETE_RESULT, static_cast<WPARAM>(code), static_cast<std::wstring*>(data));
       break;
     case kSafeCreateDir:
     case kSafeRename: {
       auto* request = static_cast<SafeBoxNameRequest*>(data);
-      ParseResult(command, code);
-      request->result = code;
+      const std::wstring parent = GetRemoteParentPath(request->path);
+      request->result = CommandResult(command, &parent);
       PostRecord(state.kind == kSafeCreateDir ? WM_SAFEBOX_MKDIR_RESULT : WM_SAFEBOX_RENAME_RESULT, 0, request);
       break;
     }
     case kSafeTransportOut:
-      ParseResult(command, code);
+      code = CommandResult(command, nullptr);
       PostRecord(WM_SAFEBOX_TRANSPORT_RESULT, static_cast<WPARAM>(code), static_cast<std::wstring*>(data));
       break;
     case kSafeTransportIn:
-      ParseResult(command, code);
+      code = CommandResult(command, nullptr);
       NotifyWindows(WM_SAFEBOX_TRANSPORT_RESULT, static_cast<WPARAM>(code), 0);
       break;
     case kSafeMove:
-      ParseResult(command, code);
+      code = CommandResult(command, static_cast<std::wstring*>(data));
       PostRecord(WM_SAFEBOX_MOVE_RESULT, static_cast<WPARAM>(code), static_cast<std::wstring*>(data));
       break;
     case kSafeSaveKey:

@@ -114,6 +114,7 @@ HRESULT CVexaCloudExplorerInjectObj::AttachToBrowser(IUnknown* site) {
   }
   m_created = true;
   m_clientWindow = nullptr;
+  m_clientLooked = false;
   SetTimer(m_barWindow, kClientWatchTimer, kClientWatchMs, nullptr);
   return S_OK;
 }
@@ -181,25 +182,50 @@ HRESULT CVexaCloudExplorerInjectObj::AttachToView() {
   m_attached = true;
   m_lastAsk = GetTickCount();
   m_askWait = kAskAgainMs;
-  if (m_barWindow) RequestZizudOduDialog(m_barWindow, m_topBand.Window(), m_accountId, m_userName, m_kind, 0);
+  m_heightTaken = false;
+  if (m_barWindow && !SkydeskSignedInElsewhere())
+    RequestZizudOduDialog(m_barWindow, m_topBand.Window(), m_accountId, m_userName, m_kind, 0);
   return S_OK;
 }
 
-void CVexaCloudExplorerInjectObj::AskAgainWhileUndocked() {
+bool CVexaCloudExplorerInjectObj::SkydeskSignedInElsewhere() const {
+  // What a skydesk window said holds while that window stands: a new one is a new sign-in.
+  return m_signedInWindow != nullptr && FindWindowW(kClientWindowClass, nullptr) == m_signedInWindow &&
+         !AccountIdEquals(m_signedIn, m_accountId);
+}
+
+void CVexaCloudExplorerInjectObj::HeardSignedInAccount(const std::wstring& accountId) {
+  const bool elsewhere = SkydeskSignedInElsewhere();
+  m_signedInWindow = FindWindowW(kClientWindowClass, nullptr);
+  m_signedIn = accountId;
+  // The bar's account has just signed in: the next layout asks at once.
+  if (elsewhere && !SkydeskSignedInElsewhere()) m_askWait = 0;
+}
+
+void CVexaCloudExplorerInjectObj::AskAgainUntilAnswered() {
   // Only skydesk is known to name the dialog it made again; the older client might make a
   // second one.
   if (!m_attached || !m_barWindow || m_kind == kOlderClientAccount || m_accountId.empty()) return;
-  if (m_topBand.ClientDialog() != nullptr || GetTickCount() - m_lastAsk < m_askWait) return;
-  if (FindWindowW(kClientWindowClass, nullptr) == nullptr) return;
+  // Docked with the height skydesk gives its dialog: all answers came.
+  if (m_topBand.ClientDialog() != nullptr && m_heightTaken) return;
+  if (GetTickCount() - m_lastAsk < m_askWait) return;
+  // skydesk makes dialogs only for the account signed in to it: while another one is (or
+  // none), asking is of no use, until skydesk signs this one in.
+  if (SkydeskSignedInElsewhere() || FindWindowW(kClientWindowClass, nullptr) == nullptr) return;
   m_lastAsk = GetTickCount();
-  m_askWait = std::min(m_askWait * 2, kAskAgainMaxMs);
+  m_askWait = std::min(std::max<DWORD>(m_askWait * 2, kAskAgainMs), kAskAgainMaxMs);
   RequestZizudOduDialog(m_barWindow, m_topBand.Window(), m_accountId, m_userName, m_kind, 0);
 }
 
 void CVexaCloudExplorerInjectObj::WatchClientWindow() {
   HWND client = FindWindowW(kClientWindowClass, nullptr);
+  const bool looked = m_clientLooked;
+  m_clientLooked = true;
   if (client == m_clientWindow) return;
   m_clientWindow = client;
+  // A skydesk window that came since the last look (skydesk signed in anew): the bar asks
+  // again at once, unless that window said another account is signed in to it.
+  if (looked) m_askWait = 0;
   if (client != nullptr && m_band) m_band->RecheckAccounts();
 }
 
@@ -343,7 +369,7 @@ void CVexaCloudExplorerInjectObj::OnTimer(UINT_PTR id) {
   } else if (id == kLayoutTimer) {
     if (AllWindowsExist()) {
       LayoutBar(true, false);
-      AskAgainWhileUndocked();
+      AskAgainUntilAnswered();
     } else {
       // The file manager made its view windows anew: attach to the new ones. The strings
       // are copied first, as SetAccountInfo stores them again.
@@ -442,6 +468,8 @@ int CVexaCloudExplorerInjectObj::AttachClientDialog(const void* record, size_t s
   DWORD owner = 0;
   if (!Exists(dialog) || GetWindowThreadProcessId(dialog, &owner) == 0 || owner == 0 || owner != ClientProcess())
     return 1;
+  // skydesk names the dialog again when asked again (for a height notice missed): it stays.
+  if (m_topBand.ClientDialog() == dialog && m_topBand.CheckClientDialog()) return 1;
   m_topBand.SetClientDialog(dialog);
   if (Exists(m_focusWindow)) SetFocus(m_focusWindow);
   if (m_barWindow) PostMessageW(m_barWindow, WM_ZIZUDODU_SELECTION_CHECK, 0, 0);
@@ -450,11 +478,18 @@ int CVexaCloudExplorerInjectObj::AttachClientDialog(const void* record, size_t s
 
 int CVexaCloudExplorerInjectObj::OnBarState(const void* record, size_t size) {
   StateInfo state;
-  if (!Decode(record, size, state) || !AccountIdEquals(state.accountId, m_accountId)) return 0;
+  if (!Decode(record, size, state)) return 0;
+  // skydesk's notices name the account signed in to it.
+  HeardSignedInAccount(state.accountId);
+  if (!AccountIdEquals(state.accountId, m_accountId)) return 0;
   switch (state.state) {
     case kStateMaximize: MaximizeExplorerWindow(); break;
     case kStateRefresh: RefreshActiveView(); break;
-    case kStateHeight: SetBarHeight(static_cast<int>(state.value)); break;
+    case kStateHeight:
+      SetBarHeight(static_cast<int>(state.value));
+      // Taken only with skydesk's dialog docked: without it the bar keeps its own height.
+      m_heightTaken = m_heightTaken || m_topBand.CheckClientDialog();
+      break;
     default: break;
   }
   return 1;
@@ -560,7 +595,9 @@ LRESULT CVexaCloudExplorerInjectObj::OnCopyData(const COPYDATASTRUCT* data) {
     }
     case ZIZUDODU_CMD_RELOAD_ACCOUNT: {
       AccountInfo info;
-      if (m_band && Decode(record, size, info)) m_band->ReloadAccounts();
+      if (!Decode(record, size, info)) break;
+      HeardSignedInAccount(info.accountId);
+      if (m_band) m_band->ReloadAccounts();
       break;
     }
     case ZIZUDODU_CMD_BAR_STATE:

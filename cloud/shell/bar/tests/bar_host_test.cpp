@@ -380,6 +380,88 @@ TEST_F(BarInHost, ABarWhoseDialogNeverCameAsksAgainUntilItIsDocked) {
   EXPECT_EQ(layoutTick(), 3u) << "a docked bar asks no more";
 }
 
+// skydesk's height notice after its dialog went missing (the file manager's thread was busy
+// past the send's time-out): the docked bar asks again until one comes, skydesk names the
+// dialog it made, and the bar takes the height; then it asks no more.
+TEST_F(BarInHost, ADockedBarThatMissedTheHeightNoticeAsksAgainUntilItComes) {
+  win::ManualClock clock(1000000);
+  peer_ = std::make_unique<ScriptedSkydesk>(L"u10001", 50);
+  peer_->sendHeight = false;
+  Open(sync_);
+  ASSERT_NE(Band(), nullptr);
+  ASSERT_EQ(peer_->dialogs.size(), 1u);
+  ASSERT_EQ(GetParent(peer_->dialogs[0]), Band());
+  const auto bandHeight = [&] {
+    RECT r{};
+    GetWindowRect(Band(), &r);
+    return r.bottom - r.top;
+  };
+  EXPECT_EQ(bandHeight(), kDefaultBarHeight);
+  const auto layoutTick = [&] {
+    SendMessageW(Bar(), WM_TIMER, kLayoutTimer, 0);
+    Pump();
+    return peer_->Of(ZIZUDODU_CMD_CREATE_DIALOG).size();
+  };
+  clock.Advance(kAskAgainMs);
+  EXPECT_EQ(layoutTick(), 2u) << "the docked bar without its height did not ask again";
+  peer_->sendHeight = true;
+  clock.Advance(2 * kAskAgainMs);
+  EXPECT_EQ(layoutTick(), 3u);
+  EXPECT_EQ(peer_->dialogs.size(), 1u);
+  EXPECT_EQ(GetParent(peer_->dialogs[0]), Band()) << "the dialog named again stays docked";
+  EXPECT_EQ(bandHeight(), 50);
+  clock.Advance(kAskAgainMaxMs);
+  EXPECT_EQ(layoutTick(), 3u) << "a bar with its dialog and height asks no more";
+}
+
+// The bar's account signs out of skydesk and another signs in (skydesk makes its window
+// anew and names that account to every bar): the bar asks skydesk for nothing while the other
+// account is signed in. When its own account signs in again it asks at once and docks,
+// whether skydesk's account reload reaches it or not.
+TEST_F(BarInHost, ABarAsksNothingWhileAnotherAccountIsSignedInAndAgainOnceItsOwnIs) {
+  win::ManualClock clock(1000000);
+  peer_ = std::make_unique<ScriptedSkydesk>(L"u10001");
+  Open(sync_);
+  ASSERT_NE(Band(), nullptr);
+  ASSERT_EQ(peer_->dialogs.size(), 1u);
+  const auto watchTick = [&] {
+    SendMessageW(Bar(), WM_TIMER, kClientWatchTimer, 0);
+    Pump();
+  };
+  const auto layoutTick = [&] {
+    SendMessageW(Bar(), WM_TIMER, kLayoutTimer, 0);
+    Pump();
+  };
+  watchTick();
+  for (const bool reloadArrives : {true, false}) {
+    SCOPED_TRACE(reloadArrives ? "the account reload arrives" : "the account reload went missing");
+    peer_.reset();  // signed out
+    watchTick();
+    peer_ = std::make_unique<ScriptedSkydesk>(L"u20002");
+    ASSERT_EQ(peer_->SendToBar(Bar(), ZIZUDODU_CMD_RELOAD_ACCOUNT, Encode(AccountInfo{L"u20002"})), 0);
+    Pump();
+    watchTick();
+    for (int i = 0; i < 10; ++i) {
+      clock.Advance(kAskAgainMaxMs);
+      layoutTick();
+    }
+    EXPECT_TRUE(peer_->Of(ZIZUDODU_CMD_CREATE_DIALOG).empty()) << "asked while another account is signed in";
+
+    peer_.reset();  // the bar's own account signs in again
+    watchTick();
+    peer_ = std::make_unique<ScriptedSkydesk>(L"u10001");
+    if (reloadArrives) {
+      ASSERT_EQ(peer_->SendToBar(Bar(), ZIZUDODU_CMD_RELOAD_ACCOUNT, Encode(AccountInfo{L"u10001"})), 0);
+      Pump();
+    }
+    watchTick();
+    layoutTick();
+    EXPECT_EQ(peer_->Of(ZIZUDODU_CMD_CREATE_DIALOG).size(), 1u);
+    ASSERT_EQ(peer_->dialogs.size(), 1u);
+    EXPECT_EQ(GetParent(peer_->dialogs[0]), Band());
+  }
+}
+
 // skydesk signed in with an account the bar's table did not hold yet, and its account reload
 // (33775) went missing: the file manager's thread was busy past the send's time-out. The bar
 // learns the account once it sees skydesk's window, docks above the sync folder and takes in

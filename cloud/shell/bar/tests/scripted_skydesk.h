@@ -43,8 +43,9 @@ inline std::vector<HWND> BarWindows() {
 }
 
 // skydesk's cloud-bar window as the records of its side go: a create request for the
-// signed-in account gets a dialog in the host window (after the send returned), then 33769
-// to the bar and 33782 state 4 with the height to every bar.
+// signed-in account gets a dialog in the host window (after the send returned; the one made
+// there before, when it still stands), then 33769 to the bar and 33782 state 4 with the
+// height to every bar.
 class ScriptedSkydesk {
  public:
   struct Record {
@@ -86,6 +87,8 @@ class ScriptedSkydesk {
   std::vector<Record> records;
   std::vector<HWND> dialogs;
   bool makeDialogs = true;
+  // false: the height notices go missing (a busy file-manager thread missed their time-out).
+  bool sendHeight = true;
 
  private:
   static LRESULT Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -104,13 +107,18 @@ class ScriptedSkydesk {
       if (!Decode(b.data(), b.size(), info) || info.accountId != self->account_) return 0;
       HWND host = WindowOf(info.hostWindow), barWindow = WindowOf(info.barWindow);
       if (!IsWindow(host) || !IsWindow(barWindow)) return 0;
-      RECT r{};
-      GetClientRect(host, &r);
-      HWND dialog = CreateWindowExW(0, L"ScriptedSkydeskDialog", L"", WS_CHILD | WS_VISIBLE, 0, 0, r.right, r.bottom,
-                                    host, nullptr, nullptr, nullptr);
-      self->dialogs.push_back(dialog);
+      HWND dialog = nullptr;
+      for (HWND made : self->dialogs)
+        if (IsWindow(made) && GetParent(made) == host) dialog = made;
+      if (dialog == nullptr) {
+        RECT r{};
+        GetClientRect(host, &r);
+        dialog = CreateWindowExW(0, L"ScriptedSkydeskDialog", L"", WS_CHILD | WS_VISIBLE, 0, 0, r.right, r.bottom, host,
+                                 nullptr, nullptr, nullptr);
+        self->dialogs.push_back(dialog);
+      }
       self->SendToBar(barWindow, ZIZUDODU_CMD_DIALOG_CREATED, Encode(DialogInfo{info.accountId, HandleField(dialog)}));
-      for (HWND each : BarWindows())
+      for (HWND each : self->sendHeight ? BarWindows() : std::vector<HWND>{})
         self->SendToBar(each, ZIZUDODU_CMD_BAR_STATE, Encode(StateInfo{info.accountId, kStateHeight, self->height_}));
       return 0;
     }

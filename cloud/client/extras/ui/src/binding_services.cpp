@@ -103,9 +103,6 @@ std::wstring ServiceName(const std::wstring& cloudPath) {
   return name;
 }
 
-// How many names one question carries.
-constexpr size_t kNamesPerQuery = 200;
-
 // The engine cancels the requests in flight on its library at times of its own (the end of a
 // sync pass among them), the client's questions too: such a question is asked again, this many
 // times at most.
@@ -116,55 +113,30 @@ bool CancelledByEngine(const skydesk::CloudCmd& query) {
 
 }  // namespace
 
-bool BindingDuplicateEngine::FilesOnService(const std::vector<std::wstring>& cloudPaths, const std::atomic<bool>& stop,
-                                            std::set<std::wstring>* held) {
-  held->clear();
-  // A name with "|" cannot be asked for (the list is joined with it): it is not confirmed.
-  std::vector<std::pair<std::wstring, std::wstring>> asked;  // service name, path as given
-  for (const std::wstring& path : cloudPaths)
-    if (path.find(L'|') == std::wstring::npos) asked.emplace_back(ServiceName(path), path);
-  for (size_t first = 0; first < asked.size(); first += kNamesPerQuery) {
-    const size_t end = std::min(asked.size(), first + kNamesPerQuery);
-    std::wstring names;
-    std::map<std::string, std::vector<std::wstring>> byName;
-    for (size_t i = first; i < end; ++i) {
-      names += (names.empty() ? L"" : L"|") + asked[i].first;
-      byName[win::WideToUtf8(asked[i].first)].push_back(asked[i].second);
-    }
-    for (int ask = 1;; ++ask) {
-      auto token = std::make_unique<skydesk::CUserToken>();  // 9 KiB: not on the stack
-      token->Fill();
-      CSignRequest params;
-      params.AddParam("token", token->token);
-      ServiceQuery query;
-      query.Request(L"File.getNodeByNames", 0, nullptr, 0, params);
-      IHttpTask* task = query.Task();
-      if (task == nullptr) return false;  // the engine is not bound
-      task->AddFormFieldA("names", win::WideToUtf8(UrlEncodeUtf8(CString(names.c_str())).GetString()).c_str());
-      if (!task->Start(1, query.Url().GetString()) || !query.Wait(stop)) return false;
-      const skydesk::XmlNode* root = query.ParseResponse();
-      if (root == nullptr && CancelledByEngine(query) && ask < kAsksWhenCancelled) continue;
-      if (root == nullptr || query.Error().type != skydesk::kCmdOk) return false;
-      for (const skydesk::XmlNode* node = root->first_node("node_list"); node != nullptr;
-           node = node->next_sibling("node_list")) {
-        if (cloudreq::GetAttrInt(node, "isdir", 1) != 0) continue;
-        const auto found = byName.find(cloudreq::GetAttrStrA(node, "name", ""));
-        if (found != byName.end()) held->insert(found->second.begin(), found->second.end());
-      }
-      break;
-    }
-  }
-  return true;
-}
+namespace {
 
-bool BindingDuplicateEngine::FolderOnService(const std::wstring& cloudFolder, const std::atomic<bool>& stop,
-                                             std::vector<CatalogueEntry>* children) {
-  children->clear();
+// The service's "no such file or folder".
+constexpr int32_t kServiceNotFound = 3001;
+
+// One entry of a folder as the service lists it; a file's content hash comes with it.
+struct ServiceEntry {
+  std::wstring name;
+  bool folder = false;
+  std::wstring hash;
+};
+
+// What the service holds in a cloud folder at this moment ("File.getNodeList", a page at a
+// time). A folder the service does not know holds nothing (`*missing` is then set); false when
+// the service could not be asked or did not answer.
+bool ListOnService(const std::wstring& cloudFolder, const std::atomic<bool>& stop, std::vector<ServiceEntry>* entries,
+                   bool* missing) {
+  entries->clear();
+  *missing = false;
   constexpr int kPage = 1000;
   for (int start = 0;; start += kPage) {
     int got = 0, total = 0;
     for (int ask = 1;; ++ask) {
-      auto token = std::make_unique<skydesk::CUserToken>();
+      auto token = std::make_unique<skydesk::CUserToken>();  // 9 KiB: not on the stack
       token->Fill();
       CSignRequest params;
       params.AddParam("token", token->token);
@@ -173,11 +145,16 @@ bool BindingDuplicateEngine::FolderOnService(const std::wstring& cloudFolder, co
       params.AddParamUInt(L"count", kPage);
       ServiceQuery query;
       query.Request(L"File.getNodeList", 0, nullptr, 0, params);
-      if (query.Task() == nullptr) return false;
+      if (query.Task() == nullptr) return false;  // the engine is not bound
       query.Start();
       if (!query.Wait(stop)) return false;
       const skydesk::XmlNode* root = query.ParseResponse();
       if (root == nullptr && CancelledByEngine(query) && ask < kAsksWhenCancelled) continue;
+      if (root == nullptr && query.Error().type == skydesk::kCmdLogic && query.Error().code == kServiceNotFound) {
+        entries->clear();
+        *missing = true;
+        return true;
+      }
       if (root == nullptr || query.Error().type != skydesk::kCmdOk) return false;
       for (const skydesk::XmlNode* node = root->first_node(); node != nullptr; node = node->next_sibling()) {
         const std::string kind(node->name(), node->name_size());
@@ -186,13 +163,52 @@ bool BindingDuplicateEngine::FolderOnService(const std::wstring& cloudFolder, co
         std::wstring name = cloudreq::GetAttrStrW(node, "fname", L"");
         while (!name.empty() && name.back() == L'/') name.pop_back();
         name = name.substr(name.find_last_of(L'/') + 1);
-        children->push_back(CatalogueEntry{name, kind == "dir_info"});
+        entries->push_back(ServiceEntry{name, kind == "dir_info", cloudreq::GetAttrStrW(node, "fhash", L"")});
       }
       total = cloudreq::GetAttrInt(root, "total", 0);
       break;
     }
     if (got < kPage || start + got >= total) return true;
   }
+}
+
+}  // namespace
+
+bool BindingDuplicateEngine::FilesOnService(const std::vector<std::wstring>& cloudPaths, const std::atomic<bool>& stop,
+                                            std::map<std::wstring, std::wstring>* held) {
+  held->clear();
+  // Each file's folder is listed as the service holds it now, which names the file's content
+  // hash as well: a copy another computer replaced by other content since is not the same copy.
+  std::map<std::wstring, std::vector<std::wstring>> byFolder;  // service folder -> paths as given
+  for (const std::wstring& path : cloudPaths) {
+    const std::wstring name = ServiceName(path);
+    const size_t slash = name.find_last_of(L'/');
+    byFolder[slash == 0 ? L"/" : name.substr(0, slash)].push_back(path);
+  }
+  for (const auto& [folder, paths] : byFolder) {
+    std::vector<ServiceEntry> entries;
+    bool missing = false;
+    if (!ListOnService(folder, stop, &entries, &missing)) return false;
+    std::map<std::wstring, std::wstring> files;  // name -> hash
+    for (const ServiceEntry& entry : entries)
+      if (!entry.folder) files[entry.name] = entry.hash;
+    for (const std::wstring& path : paths) {
+      const std::wstring name = ServiceName(path);
+      const auto found = files.find(name.substr(name.find_last_of(L'/') + 1));
+      if (found != files.end()) (*held)[path] = found->second;
+    }
+  }
+  return true;
+}
+
+bool BindingDuplicateEngine::FolderOnService(const std::wstring& cloudFolder, const std::atomic<bool>& stop,
+                                             std::vector<CatalogueEntry>* children) {
+  children->clear();
+  std::vector<ServiceEntry> entries;
+  bool missing = false;
+  if (!ListOnService(cloudFolder, stop, &entries, &missing) || missing) return false;
+  for (const ServiceEntry& entry : entries) children->push_back(CatalogueEntry{entry.name, entry.folder});
+  return true;
 }
 
 bool BindingDuplicateEngine::FolderRecord(const std::wstring& folder, uint64_t* filetime) {

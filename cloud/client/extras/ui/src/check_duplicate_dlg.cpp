@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cwctype>
 #include <map>
 #include <set>
 
@@ -1177,33 +1178,60 @@ void CDlgWaitingModal::OnCreate() {
   const std::wstring root = engine_->GetDiskRoot();
   worker_ = std::thread([this, hwnd, root] {
     // The copies kept must still be in the cloud itself, not only in this computer's
-    // catalogue: another computer deleting duplicates at the same moment may have deleted
-    // them, keeping the very copies deleted here, and the catalogue learns of that only later.
-    std::vector<ListedCopy> kept = kept_;
-    if (!kept.empty()) {
+    // catalogue, and hold the same content: another computer deleting duplicates at the same
+    // moment may have deleted or replaced them, keeping the very copies deleted here, and the
+    // catalogue learns of that only later. So the service is asked for them last, once the
+    // delete list for the kept copies as the catalogue lists them is made (with its own
+    // questions about whole folders): no other question lies between that answer and the
+    // deletion. A kept copy the answer does not confirm only takes checked copies off the list.
+    BuildDeletion(root, kept_, true);
+    if (!kept_.empty() && !stop_) {
+      std::vector<ListedCopy> kept = kept_;
       std::vector<std::wstring> paths;
       for (const ListedCopy& copy : kept) paths.push_back(copy.relative);
-      std::set<std::wstring> held;
+      std::map<std::wstring, std::wstring> held;
       serviceUnanswered_ = !engine_->FilesOnService(paths, stop_, &held);
-      for (ListedCopy& copy : kept) copy.onService = !serviceUnanswered_ && held.count(copy.relative) > 0;
-    }
-    for (const std::wstring& path : CopiesStillDuplicated(checked_, kept, root, engine_->Catalogue(), stop_, &skipped_))
-      plan_.AddPath(path);
-    plan_.MarkWholeFolders(root, engine_->Catalogue(), stop_);
-    wholePaths_ = plan_.Collect(root, true, &wholeFolders_, stop_);
-    filePaths_ = plan_.Collect(root, false, nullptr, stop_);
-    // A folder deleted as one item takes whatever the cloud holds in it: what the service
-    // holds there must be what the catalogue lists, or a file another computer just put there
-    // would go with it. One folder the service does not confirm keeps them all (only the
-    // checked files go), so the questions end there.
-    if (wholeFolders_ > 0) {
-      const std::set<std::wstring> files(filePaths_.begin(), filePaths_.end());
-      wholeFoldersUnconfirmed_ = std::any_of(wholePaths_.begin(), wholePaths_.end(), [&](const std::wstring& path) {
-        return !files.count(path) && !stop_ && !ServiceHoldsOnlyListed(root, path);
-      });
+      bool allHeld = true;
+      for (ListedCopy& copy : kept) {
+        const auto found = held.find(copy.relative);
+        copy.onService = !serviceUnanswered_ && found != held.end() && SameHash(found->second, copy.hash);
+        allHeld = allHeld && copy.onService;
+      }
+      if (!allHeld) BuildDeletion(root, kept, false);
     }
     PostMessageW(hwnd, stop_ ? WM_CLOSE : WM_WAITING_DELETE, 0, 0);
   });
+}
+
+bool CDlgWaitingModal::SameHash(const std::wstring& a, const std::wstring& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](wchar_t x, wchar_t y) {
+           return std::towlower(x) == std::towlower(y);
+         });
+}
+
+void CDlgWaitingModal::BuildDeletion(const std::wstring& root, const std::vector<ListedCopy>& kept, bool askService) {
+  // The folders the service was asked about; a second list without questions may keep only those.
+  std::set<std::wstring> asked;
+  for (const std::wstring& path : wholePaths_)
+    if (std::find(filePaths_.begin(), filePaths_.end(), path) == filePaths_.end()) asked.insert(path);
+  plan_ = CDeletePlan();
+  wholeFolders_ = 0;
+  for (const std::wstring& path : CopiesStillDuplicated(checked_, kept, root, engine_->Catalogue(), stop_, &skipped_))
+    plan_.AddPath(path);
+  plan_.MarkWholeFolders(root, engine_->Catalogue(), stop_);
+  wholePaths_ = plan_.Collect(root, true, &wholeFolders_, stop_);
+  filePaths_ = plan_.Collect(root, false, nullptr, stop_);
+  if (wholeFolders_ == 0) return;
+  // A folder deleted as one item takes whatever the cloud holds in it: what the service
+  // holds there must be what the catalogue lists, or a file another computer just put there
+  // would go with it. One folder the service does not confirm keeps them all (only the
+  // checked files go), so the questions end there.
+  const std::set<std::wstring> files(filePaths_.begin(), filePaths_.end());
+  const bool unconfirmed = std::any_of(wholePaths_.begin(), wholePaths_.end(), [&](const std::wstring& path) {
+    if (files.count(path) || stop_) return false;
+    return askService ? !ServiceHoldsOnlyListed(root, path) : !asked.count(path);
+  });
+  wholeFoldersUnconfirmed_ = askService ? unconfirmed : wholeFoldersUnconfirmed_ || unconfirmed;
 }
 
 LRESULT CDlgWaitingModal::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {

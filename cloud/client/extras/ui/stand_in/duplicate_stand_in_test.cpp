@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <thread>
 
@@ -122,6 +123,24 @@ class DuplicateCheckOverSkyapi : public testing::SkyapiSessionTest {
     EXPECT_EQ(host->boxes.size(), 2u) << "no success is told";
     for (const auto& paths : host->recycled) EXPECT_TRUE(paths.empty());
     EXPECT_TRUE(fs::exists(win::WideToUtf8(root + checked)));
+  }
+  // One copy kept of the two found; while this engine's change fetch is held up, the other
+  // computer (a second client of the account) does `change` to the copy kept here, then the
+  // user deletes: the checked copy, now the last of its content, stays in the cloud.
+  void DeleteWhileAnotherComputerTakesTheKeptCopy(
+      const std::function<void(cloudservice::testing::ApiClient&, const std::wstring&)>& change) {
+    dlg->OnMenuCommand(kMenuKeepOne, nullptr);
+    ASSERT_EQ(dlg->Rows().Selection().size(), 1u);
+    const std::wstring kept = dlg->Rows().Rows()[0].path;
+    const std::wstring checked = dlg->Rows().Selection().begin()->first;
+    ASSERT_TRUE(server.SetFault({.method = "Incr.getIncrGlobal", .count = 20, .delayMs = 15000}));
+    cloudservice::testing::ApiClient other(server);
+    ASSERT_TRUE(other.Login(account));
+    ASSERT_NO_FATAL_FAILURE(change(other, kept));
+    ASSERT_NO_FATAL_FAILURE(DeleteAndExpectTheLastCopyKept(checked));
+    EXPECT_EQ(other.Call("File.getNodeByName", {{"name", win::WideToUtf8(checked)}}).Errno(), "0")
+        << "the last copy of its content is still in the cloud";
+    server.ClearFaults();
   }
   // Where a search stands, for a wait that ran out: a search the window refused leaves a
   // message box or its busy title, one the engine never answered stays scanning.
@@ -248,23 +267,26 @@ TEST_F(DuplicateCheckOverSkyapi, TheLastCopyLeftSinceTheSearchIsNotDeleted) {
 // last one, stays in the mirror and in the cloud, and the user is told to search again.
 TEST_F(DuplicateCheckOverSkyapi, TheCopyAnotherComputerJustDeletedIsNotTakenForTheKeptOne) {
   ASSERT_NO_FATAL_FAILURE(SearchTwoCopies(std::string(5000, 'r'), "left/same.txt", "right/same.txt"));
-  dlg->OnMenuCommand(kMenuKeepOne, nullptr);
-  ASSERT_EQ(dlg->Rows().Selection().size(), 1u);
-  const std::wstring kept = dlg->Rows().Rows()[0].path;
-  const std::wstring checked = dlg->Rows().Selection().begin()->first;
+  ASSERT_NO_FATAL_FAILURE(DeleteWhileAnotherComputerTakesTheKeptCopy([&](cloudservice::testing::ApiClient& other,
+                                                                          const std::wstring& kept) {
+    ASSERT_EQ(other.Call("File.delete", {{"fname", win::WideToUtf8(kept)}}).Errno(), "0");
+    skyapi::FileItemRecord record{};
+    ASSERT_TRUE(binding->GetFileInfo(root + kept, record)) << "this computer has not learnt of the deletion yet";
+  }));
+}
 
-  ASSERT_TRUE(server.SetFault({.method = "Incr.getIncrGlobal", .count = 20, .delayMs = 15000}));
-  cloudservice::testing::ApiClient other(server);
-  ASSERT_TRUE(other.Login(account));
-  // The other computer keeps the copy checked here and deletes the one kept here.
-  ASSERT_EQ(other.Call("File.delete", {{"fname", win::WideToUtf8(kept)}}).Errno(), "0");
-  skyapi::FileItemRecord record{};
-  ASSERT_TRUE(binding->GetFileInfo(root + kept, record)) << "this computer has not learnt of the deletion yet";
-
-  ASSERT_NO_FATAL_FAILURE(DeleteAndExpectTheLastCopyKept(checked));
-  EXPECT_EQ(other.Call("File.getNodeByName", {{"name", win::WideToUtf8(checked)}}).Errno(), "0")
-      << "the last copy is still in the cloud";
-  server.ClearFaults();
+// The same, but the other computer put other content in place of the copy kept here (it
+// replaced the file under the same name): the name is still there, the content is not, and
+// the checked copy, now the last of its content, stays.
+TEST_F(DuplicateCheckOverSkyapi, TheCopyAnotherComputerJustReplacedIsNotTakenForTheKeptOne) {
+  const std::string otherContent(6000, 'o');
+  Put("elsewhere/other.txt", otherContent);
+  ASSERT_TRUE(Synced("elsewhere/other.txt"));
+  ASSERT_NO_FATAL_FAILURE(SearchTwoCopies(std::string(6000, 'q'), "left/same.txt", "right/same.txt"));
+  ASSERT_NO_FATAL_FAILURE(DeleteWhileAnotherComputerTakesTheKeptCopy([&](cloudservice::testing::ApiClient& other,
+                                                                          const std::wstring& kept) {
+    ASSERT_TRUE(other.StoreKnownContent(win::WideToUtf8(kept), otherContent));
+  }));
 }
 
 // A folder that holds nothing but the checked copy goes as one item while the engine is idle

@@ -102,6 +102,8 @@ class CheckDuplicateDlgTest : public ::testing::Test {
       std::ofstream(p) << std::string(static_cast<size_t>(f.size), 'x');
       std::lock_guard<std::mutex> hold(engine.catalogue.lock);
       engine.catalogue.stamps[win::Utf8ToWide(p.string())] = CopyStamp{f.size, f.time, 0};
+      std::lock_guard<std::mutex> service(engine.lock);
+      engine.hashOnService[f.path] = f.hash;
     }
   }
 
@@ -528,20 +530,27 @@ TEST_F(CheckDuplicateDlgTest, CopiesTheCloudChangedSinceTheSearchAreNotDeleted) 
 
 // Another computer deleted duplicates at the same moment and took away, in the cloud, copies
 // this one keeps; this catalogue still lists them. The service is asked for the kept copies
-// just before the deletion: a content whose kept copy is gone there keeps its checked copies.
-// When the service cannot be asked, no checked copy of a content with kept copies goes.
+// last, just before the deletion (after its questions about the whole folders /b and /d): a
+// content whose kept copy is gone there, replaced by other content there, or deleted there
+// while the service was being asked about a folder, keeps its checked copies. When the
+// service cannot be asked, no checked copy of a content with kept copies goes.
 TEST_F(CheckDuplicateDlgTest, CheckedCopiesStayWhenTheServiceNoLongerHoldsTheKeptOnes) {
+  enum Change { kGone, kReplaced, kGoneDuringFolderQuestion, kDown };
+  const std::vector<std::wstring> kept{engine.root + L"/b/one-copy.txt", engine.root + L"/d"};
+  const std::wstring changed = L"有2个文件在扫描后已被修改或删除，没有删除，请重新扫描。";
   const struct {
-    bool down;
+    Change change;
+    const char* what;
     std::vector<std::wstring> recycled;
     std::wstring told;
   } cases[] = {
-      {false, {engine.root + L"/b/one-copy.txt", engine.root + L"/d"},
-       L"有2个文件在扫描后已被修改或删除，没有删除，请重新扫描。"},
-      {true, {}, L"无法连接云端确认保留的文件仍在，有4个文件没有删除，请稍后重试。"},
+      {kGone, "a kept copy gone from the service", kept, changed},
+      {kReplaced, "a kept copy replaced by other content", kept, changed},
+      {kGoneDuringFolderQuestion, "a kept copy deleted while a folder is asked about", kept, changed},
+      {kDown, "service down", {}, L"无法连接云端确认保留的文件仍在，有4个文件没有删除，请稍后重试。"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.down ? "service down" : "a kept copy gone from the service");
+    SCOPED_TRACE(c.what);
     host.boxes.clear();
     host.recycled.clear();
     MakeMirrorFiles(SevenCopies());
@@ -559,8 +568,13 @@ TEST_F(CheckDuplicateDlgTest, CheckedCopiesStayWhenTheServiceNoLongerHoldsTheKep
     {
       std::lock_guard<std::mutex> hold(engine.lock);
       engine.asked.clear();
-      engine.serviceDown = c.down;
-      engine.goneFromService = {L"/a/two.bin"};  // the kept copy of /b/two.bin and /c/two-long-name.bin
+      engine.serviceDown = c.change == kDown;
+      // /a/two.bin: the kept copy of /b/two.bin and /c/two-long-name.bin.
+      engine.goneFromService.clear();
+      engine.goneDuringFolderQuestion.clear();
+      if (c.change == kGone || c.change == kDown) engine.goneFromService = {L"/a/two.bin"};
+      if (c.change == kGoneDuringFolderQuestion) engine.goneDuringFolderQuestion = {L"/a/two.bin"};
+      if (c.change == kReplaced) engine.hashOnService[L"/a/two.bin"] = L"h9";
     }
     host.answer = IDOK;
     Click(L"BtnDeleteFile");

@@ -106,15 +106,19 @@ class FakeEngine : public extras::IDuplicateEngine {
   std::wstring GetDiskRoot() override { return root; }
   void RequestRefresh() override { ++refreshes; }
   extras::IMirrorCatalogue& Catalogue() override { return catalogue; }
-  // The service as it stands: the mirror's files on disk, less those another computer
-  // deleted there (`goneFromService`); with `serviceDown` it answers nothing.
+  // The service as it stands: the mirror's files on disk with their hashes (`hashOnService`),
+  // less those another computer deleted there (`goneFromService`); with `serviceDown` it
+  // answers nothing.
   bool FilesOnService(const std::vector<std::wstring>& paths, const std::atomic<bool>&,
-                      std::set<std::wstring>* held) override {
+                      std::map<std::wstring, std::wstring>* held) override {
     std::lock_guard<std::mutex> hold(lock);
     asked.push_back(paths);
     if (serviceDown) return false;
-    for (const std::wstring& path : paths)
-      if (!goneFromService.count(path) && fs::is_regular_file(win::WideToUtf8(root + path))) held->insert(path);
+    for (const std::wstring& path : paths) {
+      const auto hash = hashOnService.find(path);
+      if (!goneFromService.count(path) && hash != hashOnService.end() && fs::is_regular_file(win::WideToUtf8(root + path)))
+        (*held)[path] = hash->second;
+    }
     return true;
   }
 
@@ -167,6 +171,7 @@ class FakeEngine : public extras::IDuplicateEngine {
                        std::vector<extras::CatalogueEntry>* children) override {
     std::lock_guard<std::mutex> hold(lock);
     folderQuestions.push_back(cloudFolder);
+    goneFromService.insert(goneDuringFolderQuestion.begin(), goneDuringFolderQuestion.end());
     if (serviceDown) return false;
     children->clear();
     std::error_code ec;
@@ -181,6 +186,9 @@ class FakeEngine : public extras::IDuplicateEngine {
   std::map<std::wstring, std::vector<extras::CatalogueEntry>> onServiceOnly;  // guarded by lock
   std::vector<std::wstring> folderQuestions;                                // guarded by lock
   std::set<std::wstring> goneFromService;  // guarded by lock
+  std::map<std::wstring, std::wstring> hashOnService;  // cloud path -> content hash (guarded by lock)
+  // Cloud paths another computer deletes while the service is asked what a folder holds.
+  std::set<std::wstring> goneDuringFolderQuestion;  // guarded by lock
   bool serviceDown = false;                // guarded by lock
   std::vector<std::vector<std::wstring>> asked;  // the service's questions (guarded by lock)
   std::vector<std::wstring> searches;

@@ -314,6 +314,11 @@ class CCloudSafeBoxMgr {
   bool KeyHeldFor(const std::wstring& what) const;
   int DispatchReply(CmdState& state);
   bool ParseResult(CloudCmd& command, int& code);
+  // The code the windows hear for a file command's answer: the reply's own, or, for a command
+  // sent before the last lock, a refusal of the old key (SAFEBOX_ERR_KEY_INVALID), which they
+  // drop as they drop any refusal of an earlier opening; `folder`, when given, is listed anew
+  // if that late command went through.
+  int CommandResult(CloudCmd& command, const std::wstring* folder);
   // The failure code of a reply that did not parse; a refusal of the key (1002) to a command
   // of this opening is noted for KeyRefusedInThisOpening.
   int ReplyFailure(CloudCmd& command);

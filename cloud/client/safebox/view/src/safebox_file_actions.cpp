@@ -121,8 +121,10 @@ void CSafeBoxChildOfFileDlg::DeleteSelected() {
   if (!paths.empty()) m_owner.Manager().Recycle(paths);
 }
 
-void CSafeBoxChildOfFileDlg::OnDeleteResult(std::unique_ptr<std::wstring> parent) {
+void CSafeBoxChildOfFileDlg::OnDeleteResult(int code, std::unique_ptr<std::wstring> parent) {
   if (parent == nullptr || parent->empty()) return;
+  // The answer to a delete of an earlier opening takes this one to no folder.
+  if (code == SAFEBOX_ERR_KEY_INVALID && !m_owner.Manager().KeyRefusedInThisOpening()) return;
   m_strCurFolder = *parent;
   RefreshCurrentFolder(true);
 }

@@ -982,7 +982,9 @@ LRESULT CSafeBoxChildOfFileDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lP
     case WM_SAFEBOX_UPLOAD_LISTED:
       OnUploadFolderListed(static_cast<int>(wParam), TakeSafeBoxResult<std::wstring>(lParam));
       return 0;
-    case WM_SAFEBOX_DELETE_RESULT: OnDeleteResult(TakeSafeBoxResult<std::wstring>(lParam)); return 0;
+    case WM_SAFEBOX_DELETE_RESULT:
+      OnDeleteResult(static_cast<int>(wParam), TakeSafeBoxResult<std::wstring>(lParam));
+      return 0;
     case WM_SAFEBOX_MKDIR_RESULT: OnCreateDirResult(TakeSafeBoxResult<SafeBoxNameRequest>(lParam)); return 0;
     case WM_SAFEBOX_RENAME_RESULT: OnRenameResult(TakeSafeBoxResult<SafeBoxNameRequest>(lParam)); return 0;
     case WM_SAFEBOX_TRANSPORT_RESULT:

@@ -214,6 +214,42 @@ class SafeBoxFilePageTest : public SafeBoxWindowTest {
   bool NoneHeld(const std::string& method) { return !standIn.server.WaitHeld(method, 0); }
   // The held answer goes out (a hold no request came to is dropped).
   void LetAnswerGo(const std::string& method) { ASSERT_TRUE(standIn.server.ReleaseHold(method)); }
+  // The user right-clicks the row, picks "移动" with its key in the menu on the screen and
+  // chooses the folder /b in the picker (`beforeOk` runs just before its OK).
+  void MoveIntoB(const std::wstring& row, const std::function<void()>& beforeOk = [] {}) {
+    host.onDialog = [&](CComSkinDialog& dialog) {
+      auto& picker = dynamic_cast<CDlgSafeBoxDir&>(dialog);
+      ASSERT_TRUE(PumpUntil([&] { return picker.ItemOf(L"/b") != nullptr; }));
+      ASSERT_TRUE(picker.SelectPath(L"/b"));
+      beforeOk();
+      dlgtest::Click(dialog, CDlgSafeBoxDir::kOk);
+    };
+    host.realMenu = true;
+    dlgtest::MenuKeyPresser user;
+    user.Press(Qt::Key_M);
+    Select({row});
+    ASSERT_NO_FATAL_FAILURE(RightClickRow(row));
+    host.onDialog = nullptr;
+    host.realMenu = false;
+  }
+  // With the answer to `method` held at the service, the box is locked with its button and
+  // opened again with the password (`reopened` tells when its listing is in); then the answer
+  // goes out, and what it posted runs: it tells nothing and the box stays open.
+  void LockAndOpenAgainBeforeTheAnswer(const char* method, const std::function<bool()>& reopened) {
+    ASSERT_TRUE(AnswerHeld(method)) << "the command was not sent";
+    dlgtest::Click(Files(), CSafeBoxChildOfFileDlg::kLock);
+    ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_PASSWORD));
+    Enter(L"密码pw");
+    ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_FILES));
+    ASSERT_TRUE(PumpUntil(reopened));
+    host.messages.clear();
+    ASSERT_NO_FATAL_FAILURE(LetAnswerGo(method));
+    ASSERT_TRUE(PumpUntil([&] { return manager.PendingCount() == 0; }));
+    for (int i = 0; i < 10; ++i) PumpOnce();  // what the late answer posted has run
+    for (const auto& m : host.messages) ADD_FAILURE() << "told: " << win::WideToUtf8(m.text);
+    EXPECT_EQ(window->Page(), skydesk::SAFEBOX_PAGE_FILES);
+    EXPECT_FALSE(manager.IsLocked());
+  }
   // The move dialog's end state, as it stands when the script sees it; then closed with "确定".
   std::wstring RunMoveDialogToEnd(CComSkinDialog& dialog, const std::string& picture) {
     auto& move = dynamic_cast<CDumpFileOperate&>(dialog);
@@ -2596,34 +2632,46 @@ TEST_F(SafeBoxFilePageTest, ALateRefusalOfAMoveOfTheOpeningBeforeTellsNothing) {
   // The service has ended the key as the user picks the move's folder; its refusal of the
   // move waits there.
   ASSERT_NO_FATAL_FAILURE(HoldAnswer("SFile.move"));
-  host.onDialog = [&](CComSkinDialog& dialog) {
-    auto& picker = dynamic_cast<CDlgSafeBoxDir&>(dialog);
-    ASSERT_TRUE(PumpUntil([&] { return picker.ItemOf(L"/b") != nullptr; }));
-    ASSERT_TRUE(picker.SelectPath(L"/b"));
-    ASSERT_TRUE(standIn.server.ExpireSafeKeys(kMe));
-    dlgtest::Click(dialog, CDlgSafeBoxDir::kOk);
+  ASSERT_NO_FATAL_FAILURE(MoveIntoB(L"f.txt", [&] { ASSERT_TRUE(standIn.server.ExpireSafeKeys(kMe)); }));
+  ASSERT_NO_FATAL_FAILURE(LockAndOpenAgainBeforeTheAnswer("SFile.move", [&] {
+    return Rows().size() == 2 && manager.PendingCount() == 1 && !Files().RelistPending();
+  }));
+}
+
+// Answers to commands sent before a lock that come after the box was opened again belong to
+// the earlier opening: a move that went (which says "移动成功" in its own opening) and a
+// rename the service refused (a name another client took) tell nothing, and the box opened
+// since stays open.
+TEST_F(SafeBoxFilePageTest, LateAnswersToCommandsOfTheOpeningBeforeTellNothing) {
+  NewFolder(L"b");
+  PutInSafeBox("f.txt");
+  PutInSafeBox("g.txt", "other");
+  const auto listed = [&] { return manager.PendingCount() == 0 && !Files().RelistPending() && !Rows().empty(); };
+  ASSERT_TRUE(PumpUntil(listed));
+  const auto moveIntoB = [&] { ASSERT_NO_FATAL_FAILURE(MoveIntoB(L"f.txt")); };
+  const auto renameToATakenName = [&] {
+    ASSERT_EQ(standIn.client->Call("SFile.createDir", {{"safe_key", win::WideToUtf8(manager.GetSafeKey())},
+                                                       {"fname", "/taken.txt"}})
+                  .Attr("errno"),
+              "0");
+    ASSERT_NO_FATAL_FAILURE(PressF2On(L"g.txt"));
+    dlgtest::TypeThroughLoop(Hwnd(), L"taken");
+    dlgtest::PressKeyThroughLoop(Hwnd(), Qt::Key_Return);
   };
-  // The user right-clicks the row and picks "移动" with its key in the menu on the screen.
-  host.realMenu = true;
-  dlgtest::MenuKeyPresser user;
-  user.Press(Qt::Key_M);
-  Select({L"f.txt"});
-  ASSERT_NO_FATAL_FAILURE(RightClickRow(L"f.txt"));
-  ASSERT_TRUE(AnswerHeld("SFile.move")) << "the move was not sent";
-  host.onDialog = nullptr;
-  host.realMenu = false;
-  dlgtest::Click(Files(), CSafeBoxChildOfFileDlg::kLock);
-  ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_PASSWORD));
-  Enter(L"密码pw");
-  ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_FILES));
-  ASSERT_TRUE(PumpUntil([&] { return Rows().size() == 2 && manager.PendingCount() == 1 && !Files().RelistPending(); }));
-  host.messages.clear();
-  ASSERT_NO_FATAL_FAILURE(LetAnswerGo("SFile.move"));
-  ASSERT_TRUE(PumpUntil([&] { return manager.PendingCount() == 0; }));
-  for (int i = 0; i < 10; ++i) PumpOnce();  // what the late answer posted has run
-  for (const auto& m : host.messages) ADD_FAILURE() << "told: " << win::WideToUtf8(m.text);
-  EXPECT_EQ(window->Page(), skydesk::SAFEBOX_PAGE_FILES);
-  EXPECT_FALSE(manager.IsLocked());
+  const struct {
+    const char* what;
+    const char* method;
+    std::function<void()> ask;
+  } cases[] = {{"a move that went", "SFile.move", moveIntoB},
+               {"a rename the service refused", "SFile.rename", renameToATakenName}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NO_FATAL_FAILURE(HoldAnswer(c.method));
+    ASSERT_NO_FATAL_FAILURE(c.ask());
+    ASSERT_NO_FATAL_FAILURE(LockAndOpenAgainBeforeTheAnswer(c.method, [&] {
+      return manager.PendingCount() == 1 && !Files().RelistPending() && !Rows().empty();
+    }));
+  }
 }
 
 // The page's waiting box while a listing is on its way ends with the manager's lock (the

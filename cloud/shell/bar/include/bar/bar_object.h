@@ -10,8 +10,9 @@
 // (39 unless skydesk says otherwise). Two subclass procedures keep that layout (the view
 // stays below the band, the items fill the view) and report input that may change the
 // selection; timer 1000 (200 ms) keeps the layout and re-attaches when the file manager
-// made its view windows anew, and asks skydesk again for its dialog while none has come
-// (kAskAgainMs); timer 1001 retries a failed attachment six times; timer 1002 (1 s) watches
+// made its view windows anew, and asks skydesk again for its dialog while it or its height
+// notice has not come (kAskAgainMs), unless skydesk said another account is signed in to it;
+// timer 1001 retries a failed attachment six times; timer 1002 (1 s) watches
 // for skydesk's window, so that a bar that missed its account reload still learns the table.
 //
 //   idle --AttachToBrowser(site)--> created --AttachToView--> attached (band hidden,
@@ -34,10 +35,10 @@ constexpr UINT_PTR kLayoutTimer = 1000;
 constexpr UINT_PTR kAttachRetryTimer = 1001;
 constexpr UINT kTimerMs = 200;
 constexpr int kAttachRetries = 5;
-// skydesk answers a request for its dialog with sends of a 500 ms time-out, which a busy
-// file-manager thread misses for good; while skydesk's window is there and no dialog has
-// come, the layout timer asks again, first after a second and then each time after twice
-// the wait before, up to half a minute (a hung skydesk holds each ask up to its time-outs).
+// skydesk answers a request for its dialog with sends of a 500 ms time-out (the dialog, then
+// the bar height), which a busy file-manager thread misses for good; while skydesk's window is
+// there and the dialog or its height notice has not come, the layout timer asks again, first
+// after a second and then each time after twice the wait before, up to half a minute (a hung skydesk holds each ask up to its time-outs).
 // skydesk names the dialog it already made for the band instead of making another.
 constexpr DWORD kAskAgainMs = 1000;
 constexpr DWORD kAskAgainMaxMs = 30000;
@@ -125,8 +126,13 @@ class CVexaCloudExplorerInjectObj {
   void SubclassViewWindows();
   void UnsubclassViewWindows();
   void LayoutAfterAttach();
-  // The request for skydesk's dialog once more, when skydesk's answer has not come.
-  void AskAgainWhileUndocked();
+  // The request for skydesk's dialog once more, while its dialog or the height notice that
+  // follows it has not come, and skydesk is not known to be signed in with another account.
+  void AskAgainUntilAnswered();
+  // skydesk named the account signed in to it (33775, 33782); one that is this bar's, after
+  // another or none, has the bar ask at once.
+  void HeardSignedInAccount(const std::wstring& accountId);
+  bool SkydeskSignedInElsewhere() const;
   // Timer 1002: a skydesk window not seen before has the band look at the table again.
   void WatchClientWindow();
   com::CComPtr<IShellView> ActiveView();
@@ -151,6 +157,10 @@ class CVexaCloudExplorerInjectObj {
   DWORD m_lastAsk = 0;               // when the dialog was last asked for (GetTickCount)
   DWORD m_askWait = kAskAgainMs;     // the wait before the next ask
   HWND m_clientWindow = nullptr;     // skydesk's window when timer 1002 last looked
+  bool m_clientLooked = false;       // timer 1002 looked once
+  bool m_heightTaken = false;        // a height notice came with skydesk's dialog docked
+  HWND m_signedInWindow = nullptr;   // the skydesk window that named its signed-in account
+  std::wstring m_signedIn;           // that account ("" none)
 };
 
 }  // namespace bar

@@ -23,9 +23,9 @@ class BindingDuplicateEngine : public IDuplicateEngine, private IMirrorCatalogue
   std::wstring GetDiskRoot() override;
   void RequestRefresh() override;
   IMirrorCatalogue& Catalogue() override { return *this; }
-  // "File.getNodeByNames" of the signed-in account, in batches.
+  // "File.getNodeList" of each file's folder, which names the files' content hashes.
   bool FilesOnService(const std::vector<std::wstring>& cloudPaths, const std::atomic<bool>& stop,
-                      std::set<std::wstring>* held) override;
+                      std::map<std::wstring, std::wstring>* held) override;
   // "File.getNodeList" of the signed-in account, page by page.
   bool FolderOnService(const std::wstring& cloudFolder, const std::atomic<bool>& stop,
                        std::vector<CatalogueEntry>* children) override;

@@ -6,6 +6,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -45,11 +46,12 @@ class IDuplicateEngine {
   virtual void RequestRefresh() = 0;
   virtual IMirrorCatalogue& Catalogue() = 0;
   // Which of the files (cloud paths, as the rows carry them) the service holds as files at
-  // this moment, asked of the service itself: the catalogue learns of what another computer
-  // deleted only some time later. Runs on a worker thread and waits for the answer, or until
+  // this moment, each with the content hash the service lists for it (`held`: path -> hash),
+  // asked of the service itself: the catalogue learns of what another computer deleted or
+  // replaced only some time later. Runs on a worker thread and waits for the answer, or until
   // `stop` is set; false when the service could not be asked or did not answer.
   virtual bool FilesOnService(const std::vector<std::wstring>& cloudPaths, const std::atomic<bool>& stop,
-                              std::set<std::wstring>* held) = 0;
+                              std::map<std::wstring, std::wstring>* held) = 0;
   // What the service holds in a cloud folder at this moment: each entry's name and whether
   // it is a folder. The same kind of wait as FilesOnService; false when not answered.
   virtual bool FolderOnService(const std::wstring& cloudFolder, const std::atomic<bool>& stop,

@@ -287,7 +287,7 @@ class CSafeBoxChildOfFileDlg : public CSafeBoxPage {
   UINT TrackPageMenu(HMENU menu, POINT at);
   // The manager's results and the page's own moves, taken from PostedRecords by the message
   // (null for a number not handed to this page).
-  void OnDeleteResult(std::unique_ptr<std::wstring> parent);
+  void OnDeleteResult(int code, std::unique_ptr<std::wstring> parent);
   void OnCreateDirResult(std::unique_ptr<SafeBoxNameRequest> request);
   void OnRenameResult(std::unique_ptr<SafeBoxNameRequest> request);
   void OnMoveIn(std::unique_ptr<SafeBoxMoveIn> move);
