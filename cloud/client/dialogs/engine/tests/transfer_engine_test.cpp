@@ -416,12 +416,20 @@ TEST_F(TransferListOverSkyapi, TransfersCutOffByTheServiceFinishWholeOnceItIsBac
   ASSERT_TRUE(StoreDownFileAndSlowBlocks(server, account));
   ASSERT_TRUE(StartBothPartWay(UpContent(), pump));
 
+  // While the service is away the upload's row stays, so that the user sees the file has not
+  // gone up yet.
+  bool upRowLost = false;
+  const auto outagePump = [&] {
+    pump();
+    if (RowOf(CDlgSyncDetail::kRunningList, L"up.bin") < 0) upRowLost = true;
+  };
   server.Stop();
   ASSERT_TRUE(win::testing::PumpUntil([&] {
     return dlg->GetLastStatusType() == kTransferStatusError && StateOf(L"down.bin") == L"同步出错" &&
-           StateOf(L"up.bin") != L"正在上传";
-  }, kLimit, pump)) << "the list never told the lost service: " << win::WideToUtf8(StatusText()) << " / "
-                    << win::WideToUtf8(StateOf(L"up.bin")) << " / " << win::WideToUtf8(StateOf(L"down.bin"));
+           StateOf(L"up.bin") == L"同步出错";
+  }, kLimit, outagePump)) << "the list never told the lost service: " << win::WideToUtf8(StatusText()) << " / "
+                          << win::WideToUtf8(StateOf(L"up.bin")) << " / " << win::WideToUtf8(StateOf(L"down.bin"));
+  EXPECT_FALSE(upRowLost) << "the upload's row left the list while the service was away";
   EXPECT_EQ(StatusText().rfind(L"\n无法连接服务器(", 0), 0u) << win::WideToUtf8(StatusText());
   EXPECT_FALSE(std::filesystem::exists(win::WideToUtf8(downTarget)));
 
