@@ -1,8 +1,8 @@
 #include "parts/node_paths.h"
 
+#include "engine/file_system.h"
 #include "engine/record_text.h"
 #include "engine/sync_log.h"
-#include "engine/file_system.h"
 
 namespace skyapi {
 
@@ -44,9 +44,7 @@ bool BuildServerPath(NodeMap& nodes, NodeMap::iterator node) {
 // of a path reads back as it was.
 namespace {
 
-void PutField(std::wstring& text, const std::wstring& field) {
-  text += std::to_wstring(field.size()) + L":" + field;
-}
+void PutField(std::wstring& text, const std::wstring& field) { text += std::to_wstring(field.size()) + L":" + field; }
 
 bool TakeField(const std::wstring& text, size_t& at, std::wstring& field) {
   const size_t colon = text.find(L':', at);

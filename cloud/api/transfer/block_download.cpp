@@ -226,8 +226,9 @@ int CSyncDownloadFile::LocalCopy() {
       // journaled version. A copy made beside the target would be a new file of the user's
       // and a rename to the target, to be uploaded again, whatever the cloud did meanwhile.
       const std::wstring files = inSyncFolder_ ? host_.FilesDir() : std::wstring();
-      localCopy_.tempPath = files.empty() ? localPath_ + L".pellorcopy"
-                                          : CacheTransferFile(files, std::to_wstring(LogId()), item_.hash, L".pellorcopy");
+      localCopy_.tempPath = files.empty()
+                                ? localPath_ + L".pellorcopy"
+                                : CacheTransferFile(files, std::to_wstring(LogId()), item_.hash, L".pellorcopy");
       state_ = kDownloadCopying;
     } else {
       state_ = kDownloadToFetch;

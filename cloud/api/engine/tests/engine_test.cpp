@@ -12,8 +12,8 @@
 #include "../../tests/fake_http.h"
 #include "request/command_table.h"
 #include "request/service_records.h"
-#include "transfer/transfer_task.h"
 #include "test_support.h"
+#include "transfer/transfer_task.h"
 #include "win/time.h"
 
 using namespace skyapi;
@@ -632,13 +632,13 @@ TEST_F(Engine, APassEndKeepsThePartFilesOfUnfinishedDownloads) {
     bool old;
     bool kept;
   } cases[] = {
-      {part(L"\\down.bin"), false, true},                         // a download's part file
-      {part(L"\\docs\\a.txt"), false, true},                      // one in a folder
-      {"files/_gone.bin_" + hash + ".tmp", true, false},         // untouched for a week
-      {"files/17_" + hash + ".tmp", false, false},               // a long path's: its name is not made again
-      {"files/" + hash + ".tmp", false, false},                  // a local copy's
-      {"files/9_" + hash + ".pellorcopy", false, false},         // a local copy's
-      {"groups/_down.bin_" + hash + ".tmp", false, false},       // not a download's folder
+      {part(L"\\down.bin"), false, true},                   // a download's part file
+      {part(L"\\docs\\a.txt"), false, true},                // one in a folder
+      {"files/_gone.bin_" + hash + ".tmp", true, false},    // untouched for a week
+      {"files/17_" + hash + ".tmp", false, false},          // a long path's: its name is not made again
+      {"files/" + hash + ".tmp", false, false},             // a local copy's
+      {"files/9_" + hash + ".pellorcopy", false, false},    // a local copy's
+      {"groups/_down.bin_" + hash + ".tmp", false, false},  // not a download's folder
       {"blocks/_down.bin_" + hash + ".tmp", false, false},
   };
   for (const auto& c : cases) {
