@@ -323,6 +323,8 @@ void CCloudApi::SetUser(const wchar_t* user, int32_t type, const wchar_t* passwo
   m.thumbs.SetThumbDir(util::JoinPath(userDir, L"thumbs2/"));
   m.parts->Copies()->Load(util::JoinPath(userDir, L"cpsrc.dat"));
   m.parts->LoadOutUploads(util::JoinPath(userDir, L"out.dat"));
+  // The downloads the user asked for and that had not ended go on after the next compare.
+  m.parts->Paths().KeepRememberedDownloadsIn(util::JoinPath(userDir, L"down.dat"));
 }
 
 void CCloudApi::Login() { UserRequest(kRequestLogin); }

@@ -1,5 +1,7 @@
 #include "parts/node_paths.h"
 
+#include "engine/file_system.h"
+#include "engine/record_text.h"
 #include "engine/sync_log.h"
 
 namespace skyapi {
@@ -37,14 +39,67 @@ bool BuildServerPath(NodeMap& nodes, NodeMap::iterator node) {
   return true;
 }
 
+// The file of the remembered downloads holds, for each, its local path and its output folder
+// (the item's name field), each field as its length, ':' and its text, so that any character
+// of a path reads back as it was.
+namespace {
+
+void PutField(std::wstring& text, const std::wstring& field) { text += std::to_wstring(field.size()) + L":" + field; }
+
+bool TakeField(const std::wstring& text, size_t& at, std::wstring& field) {
+  const size_t colon = text.find(L':', at);
+  if (colon == std::wstring::npos || colon == at || colon - at > 9) return false;
+  size_t length = 0;
+  for (size_t i = at; i < colon; ++i) {
+    if (text[i] < L'0' || text[i] > L'9') return false;
+    length = length * 10 + static_cast<size_t>(text[i] - L'0');
+  }
+  if (length > text.size() - colon - 1) return false;
+  field = text.substr(colon + 1, length);
+  at = colon + 1 + length;
+  return true;
+}
+
+}  // namespace
+
+void TransferPaths::KeepRememberedDownloadsIn(const std::wstring& path) {
+  std::lock_guard<std::mutex> hold(rememberedLock_);
+  rememberedFile_ = path;
+  remembered_.clear();
+  std::wstring text;
+  if (path.empty() || !engine::PathExists(path) || !engine::ReadTextRecord(path, text)) return;
+  // A damaged end keeps the requests read before it.
+  for (size_t at = 0; at < text.size() && text[at] != L'\n';) {
+    RememberedDownload request;
+    if (!TakeField(text, at, request.localPath) || !TakeField(text, at, request.item.name) || request.localPath.empty())
+      break;
+    remembered_[request.localPath] = request;
+  }
+  engine::WriteSyncLog(0, L"[UI] download requests loaded: %d\r\n", static_cast<int>(remembered_.size()));
+}
+
+void TransferPaths::SaveRemembered() {
+  if (rememberedFile_.empty()) return;
+  std::wstring text;
+  for (const auto& [path, request] : remembered_) {
+    PutField(text, path);
+    PutField(text, request.item.name);
+  }
+  if (!engine::WriteTextRecord(rememberedFile_, text + L"\n"))
+    engine::WriteSyncLog(engine::kLogAlways, L"[UI] download requests not saved: %s\r\n", rememberedFile_);
+}
+
 void TransferPaths::RememberDownload(const std::wstring& requestPath, const RememberedDownload& request) {
   std::lock_guard<std::mutex> hold(rememberedLock_);
+  auto it = remembered_.find(requestPath);
+  const bool changed = it == remembered_.end() || it->second.item.name != request.item.name;
   remembered_[requestPath] = request;
+  if (changed) SaveRemembered();
 }
 
 void TransferPaths::ForgetDownload(const std::wstring& requestPath) {
   std::lock_guard<std::mutex> hold(rememberedLock_);
-  remembered_.erase(requestPath);
+  if (remembered_.erase(requestPath) != 0) SaveRemembered();
 }
 
 std::map<std::wstring, RememberedDownload> TransferPaths::CopyRememberedDownloads() {

@@ -53,6 +53,10 @@ class TransferPaths {
     return it == uploading_.end() ? 0 : it->second;
   }
 
+  // Keeps the remembered downloads in the file at `path` from now on, taking the ones it holds
+  // in place of those in memory: a download asked for and not ended goes on in the next run.
+  // An empty path keeps them in memory only.
+  void KeepRememberedDownloadsIn(const std::wstring& path);
   // Replaces an earlier request of the same path.
   void RememberDownload(const std::wstring& requestPath, const RememberedDownload& request);
   void ForgetDownload(const std::wstring& requestPath);
@@ -62,8 +66,12 @@ class TransferPaths {
  private:
   std::map<std::wstring, int> downloading_;
   std::map<std::wstring, uint32_t> uploading_;
+  // Under the lock: writes the remembered downloads to their file.
+  void SaveRemembered();
+
   std::mutex rememberedLock_;
   std::map<std::wstring, RememberedDownload> remembered_;
+  std::wstring rememberedFile_;
 };
 
 }  // namespace skyapi

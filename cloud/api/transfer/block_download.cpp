@@ -226,8 +226,9 @@ int CSyncDownloadFile::LocalCopy() {
       // journaled version. A copy made beside the target would be a new file of the user's
       // and a rename to the target, to be uploaded again, whatever the cloud did meanwhile.
       const std::wstring files = inSyncFolder_ ? host_.FilesDir() : std::wstring();
-      localCopy_.tempPath = files.empty() ? localPath_ + L".pellorcopy"
-                                          : files + L"/" + std::to_wstring(LogId()) + L"_" + item_.hash + L".pellorcopy";
+      localCopy_.tempPath = files.empty()
+                                ? localPath_ + L".pellorcopy"
+                                : CacheTransferFile(files, std::to_wstring(LogId()), item_.hash, L".pellorcopy");
       state_ = kDownloadCopying;
     } else {
       state_ = kDownloadToFetch;
@@ -309,10 +310,7 @@ std::wstring CSyncDownloadFile::HashLocalFile(const std::wstring& path) {
 
 bool CSyncDownloadFile::PrepareTmpFile() {
   if (inSyncFolder_) {
-    std::wstring flat = item_.serverPath;
-    for (wchar_t& c : flat)
-      if (c == L'\\' || c == L'/') c = L'_';
-    tempPath_ = host_.FilesDir() + L"/" + flat + L"_" + item_.hash + L".tmp";
+    tempPath_ = DownloadPartFile(host_.FilesDir(), item_.serverPath, item_.hash);
   } else {
     tempPath_ = localPath_ + L".pellortmp";
   }
@@ -337,7 +335,7 @@ bool CSyncDownloadFile::PrepareTmpFile() {
   if (file == INVALID_HANDLE_VALUE && inSyncFolder_) {
     const DWORD error = GetLastError();
     if (error == 206 || error == 3 || error == 123) {
-      tempPath_ = host_.FilesDir() + L"/" + std::to_wstring(host_.Commands().NextSeq()) + L"_" + item_.hash + L".tmp";
+      tempPath_ = CacheTransferFile(host_.FilesDir(), std::to_wstring(host_.Commands().NextSeq()), item_.hash, L".tmp");
       file = engine::CreateFileLongPath(tempPath_, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                         CREATE_ALWAYS, 0, nullptr);
     }

@@ -23,6 +23,9 @@ namespace skyapi {
 namespace {
 
 constexpr uint32_t kBlock = engine::kBlockSize;
+// The status of an item whose transfer failed: its row stands in the transfer list's failed
+// part.
+constexpr int kItemFailed = 4;
 
 unsigned char* ReadBuffer() { return engine::UploadReadBuffer(); }
 unsigned char* ZipBuffer() { return engine::UploadZipBuffer(); }
@@ -96,6 +99,9 @@ void CSyncUploadFile::EndWithError(int type, int code, const std::wstring& messa
   if (GetKind() == kTransferSync && (type == kErrNetwork || type == kErrServer || type == kErrServerProtocol)) {
     engine::WriteSyncLog(0, L"[upload][%u] ended on the way (%d, %d), %s goes again later\r\n", LogId(), type, code,
                          item_.serverPath);
+    // Until it goes again the file shows as failed, in the view and in the transfer list: it
+    // has not gone up.
+    host_.CacheUpdate(localPath_, item_, kItemFailed);
     SetFailed();
     return;
   }

@@ -26,6 +26,18 @@ bool EqualsNoCase(const std::wstring& a, const wchar_t* b) {
 
 }  // namespace
 
+std::wstring CacheTransferFile(const std::wstring& filesDir, const std::wstring& stem, const std::wstring& hash,
+                               const wchar_t* ending) {
+  return filesDir + L"/" + stem + L"_" + hash + ending;
+}
+
+std::wstring DownloadPartFile(const std::wstring& filesDir, const std::wstring& serverPath, const std::wstring& hash) {
+  std::wstring flat = serverPath;
+  for (wchar_t& c : flat)
+    if (c == L'\\' || c == L'/') c = L'_';
+  return CacheTransferFile(filesDir, flat, hash, L".tmp");
+}
+
 IHttpLibrary* ITransferHost::HttpLibrary() { return Commands().FirstLibrary(); }
 
 std::wstring ITransferHost::VolumeFsName(const std::wstring& path) {

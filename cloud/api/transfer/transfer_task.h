@@ -153,6 +153,14 @@ class ITransferHost {
   virtual std::wstring SafeBoxKey() { return std::wstring(); }
 };
 
+// A file of a running download in the cache's files folder: "<folder>/<stem>_<hash><ending>".
+std::wstring CacheTransferFile(const std::wstring& filesDir, const std::wstring& stem, const std::wstring& hash,
+                               const wchar_t* ending);
+// The part file of a download into the sync folder. Its stem is the target's server path
+// with each separator as '_', so that a download of the same content to the same place finds
+// it again, in this run or the next, and takes the blocks it already holds.
+std::wstring DownloadPartFile(const std::wstring& filesDir, const std::wstring& serverPath, const std::wstring& hash);
+
 // A block with a request on the way.
 struct BlockRequest {
   uint32_t sequence = 0;

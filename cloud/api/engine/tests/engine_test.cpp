@@ -13,6 +13,7 @@
 #include "request/command_table.h"
 #include "request/service_records.h"
 #include "test_support.h"
+#include "transfer/transfer_task.h"
 #include "win/time.h"
 
 using namespace skyapi;
@@ -622,18 +623,22 @@ TEST_F(Engine, APassEndKeepsThePartFilesOfUnfinishedDownloads) {
   ASSERT_EQ(engine.GetSyncRoot(), settings.syncRoot);
   const std::string hash(40, 'a');
   const std::string cache = "disk/Cache/u1/.Vexacache/";
+  // The part files named as the download names them.
+  const auto part = [&](const wchar_t* serverPath) {
+    return win::WideToUtf8(DownloadPartFile(L"files", serverPath, win::Utf8ToWide(hash)));
+  };
   const struct {
     std::string file;
     bool old;
     bool kept;
   } cases[] = {
-      {"files/_down.bin_" + hash + ".tmp", false, true},         // a download's part file
-      {"files/_docs_a.txt_" + hash + ".tmp", false, true},       // one in a folder
-      {"files/_gone.bin_" + hash + ".tmp", true, false},         // untouched for a week
-      {"files/17_" + hash + ".tmp", false, false},               // a long path's: its name is not made again
-      {"files/" + hash + ".tmp", false, false},                  // a local copy's
-      {"files/9_" + hash + ".pellorcopy", false, false},         // a local copy's
-      {"groups/_down.bin_" + hash + ".tmp", false, false},       // not a download's folder
+      {part(L"\\down.bin"), false, true},                   // a download's part file
+      {part(L"\\docs\\a.txt"), false, true},                // one in a folder
+      {"files/_gone.bin_" + hash + ".tmp", true, false},    // untouched for a week
+      {"files/17_" + hash + ".tmp", false, false},          // a long path's: its name is not made again
+      {"files/" + hash + ".tmp", false, false},             // a local copy's
+      {"files/9_" + hash + ".pellorcopy", false, false},    // a local copy's
+      {"groups/_down.bin_" + hash + ".tmp", false, false},  // not a download's folder
       {"blocks/_down.bin_" + hash + ".tmp", false, false},
   };
   for (const auto& c : cases) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../../engine/tests/test_support.h"
+#include "engine/record_text.h"
 
 namespace skyapi {
 namespace {
@@ -89,6 +90,69 @@ TEST(TransferPaths, PathKeysAreCaseSensitiveAndRememberedDownloadsReplace) {
   EXPECT_EQ(copy[L"/sync/a"].priority, 2);
   paths.ForgetDownload(L"/sync/a");
   EXPECT_TRUE(paths.CopyRememberedDownloads().empty());
+}
+
+RememberedDownload Asked(const std::wstring& localPath, const std::wstring& outFolder) {
+  RememberedDownload r;
+  r.localPath = localPath;
+  r.item.name = outFolder;
+  return r;
+}
+
+// The remembered downloads kept in a file come back in a new run as they were asked, those
+// forgotten stay away, and any character of a path survives the file.
+TEST(TransferPaths, RememberedDownloadsKeptInAFileComeBackInTheNextRun) {
+  TempDir dir;
+  const std::wstring file = dir.Wide("down.dat");
+  const std::wstring odd = L"/sync/a:1\t\n10:b \u4e2d.bin";
+  {
+    TransferPaths run;
+    run.KeepRememberedDownloadsIn(file);
+    run.RememberDownload(odd, Asked(odd, L""));
+    run.RememberDownload(L"/sync/copy.txt", Asked(L"/sync/copy.txt", L"/home/u/out"));
+    run.RememberDownload(L"/sync/done.txt", Asked(L"/sync/done.txt", L""));
+    run.ForgetDownload(L"/sync/done.txt");
+  }
+  TransferPaths next;
+  next.RememberDownload(L"/sync/stale", Asked(L"/sync/stale", L""));  // memory before the load does not stay
+  next.KeepRememberedDownloadsIn(file);
+  auto kept = next.CopyRememberedDownloads();
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_EQ(kept[odd].localPath, odd);
+  EXPECT_EQ(kept[odd].item.name, L"");
+  EXPECT_EQ(kept[L"/sync/copy.txt"].item.name, L"/home/u/out");
+
+  // Forgetting the last one leaves nothing for the run after.
+  next.ForgetDownload(odd);
+  next.ForgetDownload(L"/sync/copy.txt");
+  TransferPaths third;
+  third.KeepRememberedDownloadsIn(file);
+  EXPECT_TRUE(third.CopyRememberedDownloads().empty());
+}
+
+// A missing file or one cut short gives the requests read before the damage; no file keeps
+// them in memory only.
+TEST(TransferPaths, ADamagedDownloadFileKeepsWhatCameBeforeTheDamage) {
+  TempDir dir;
+  const std::wstring file = dir.Wide("down.dat");
+  TransferPaths missing;
+  missing.KeepRememberedDownloadsIn(file);
+  EXPECT_TRUE(missing.CopyRememberedDownloads().empty());
+
+  for (const std::wstring& text : {std::wstring(L"7:/sync/a0:9:/sync/b"), std::wstring(L"7:/sync/a0:x:/sync/b0:"),
+                                   std::wstring(L"7:/sync/a0:99:/sync/b0:")}) {
+    ASSERT_TRUE(engine::WriteTextRecord(file, text));
+    TransferPaths run;
+    run.KeepRememberedDownloadsIn(file);
+    const auto kept = run.CopyRememberedDownloads();
+    ASSERT_EQ(kept.size(), 1u) << win::WideToUtf8(text);
+    EXPECT_EQ(kept.begin()->first, L"/sync/a");
+  }
+
+  TransferPaths memoryOnly;
+  memoryOnly.KeepRememberedDownloadsIn(L"");
+  memoryOnly.RememberDownload(L"/sync/a", Asked(L"/sync/a", L""));
+  EXPECT_EQ(memoryOnly.CopyRememberedDownloads().size(), 1u);
 }
 
 }  // namespace

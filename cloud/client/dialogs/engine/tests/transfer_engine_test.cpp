@@ -416,12 +416,20 @@ TEST_F(TransferListOverSkyapi, TransfersCutOffByTheServiceFinishWholeOnceItIsBac
   ASSERT_TRUE(StoreDownFileAndSlowBlocks(server, account));
   ASSERT_TRUE(StartBothPartWay(UpContent(), pump));
 
+  // While the service is away the upload's row stays, so that the user sees the file has not
+  // gone up yet.
+  bool upRowLost = false;
+  const auto outagePump = [&] {
+    pump();
+    if (RowOf(CDlgSyncDetail::kRunningList, L"up.bin") < 0) upRowLost = true;
+  };
   server.Stop();
   ASSERT_TRUE(win::testing::PumpUntil([&] {
     return dlg->GetLastStatusType() == kTransferStatusError && StateOf(L"down.bin") == L"同步出错" &&
-           StateOf(L"up.bin") != L"正在上传";
-  }, kLimit, pump)) << "the list never told the lost service: " << win::WideToUtf8(StatusText()) << " / "
-                    << win::WideToUtf8(StateOf(L"up.bin")) << " / " << win::WideToUtf8(StateOf(L"down.bin"));
+           StateOf(L"up.bin") == L"同步出错";
+  }, kLimit, outagePump)) << "the list never told the lost service: " << win::WideToUtf8(StatusText()) << " / "
+                          << win::WideToUtf8(StateOf(L"up.bin")) << " / " << win::WideToUtf8(StateOf(L"down.bin"));
+  EXPECT_FALSE(upRowLost) << "the upload's row left the list while the service was away";
   EXPECT_EQ(StatusText().rfind(L"\n无法连接服务器(", 0), 0u) << win::WideToUtf8(StatusText());
   EXPECT_FALSE(std::filesystem::exists(win::WideToUtf8(downTarget)));
 
@@ -437,12 +445,11 @@ TEST_F(TransferListOverSkyapi, TransfersCutOffByTheServiceFinishWholeOnceItIsBac
 }
 
 // The client is killed (SIGKILL) while an upload and a download are part way, once a block
-// of the download stands in its part file, and started again on the same data folder. The
-// upload goes on by itself; the download, a request of the user's that the engine keeps only
-// while it runs, shows as not downloaded until the user asks again, and then goes on from
-// what the killed client had fetched: the service is asked only for the blocks the part file
-// lacks, even though the restarted client ends a sync pass before the user asks again. Both
-// end whole, and nothing half stands under the download's name at any time.
+// of the download stands in its part file, and started again on the same data folder. Both
+// go on by themselves: the upload, and the download the user had asked for, which shows in
+// the restarted client's transfer list without being asked again and goes on from what the
+// killed client had fetched: the service is asked only for the blocks the part file lacks.
+// Both end whole, and nothing half stands under the download's name at any time.
 class TransferListAfterAKill : public TransferListOverSkyapi {
  protected:
   void SetUp() override { Prepare(); }  // the killed client signs in first
@@ -467,23 +474,24 @@ TEST_F(TransferListAfterAKill, TransfersOfAKilledClientFinishWholeInItsNextRun) 
   ASSERT_GE(held, 1u) << "the killed client left no block in the part file";
   ASSERT_LT(held, blocks) << "the killed client had the whole file";
 
-  ASSERT_TRUE(Open(account.LoginText(), server.hostPort()));
-  const std::wstring downTarget = root + L"/down.bin";
-  bool partFileSeen = false;
-  const auto pump = PumpWatching(downTarget, DownContent().size(), partFileSeen);
-  pump();
-  ASSERT_TRUE(win::testing::PumpUntil([&] { return ItemState(root + L"/up.bin") == skyapi::kItemSynced; }, 2 * kLimit, pump))
-      << "the killed client's upload never finished";
-  ASSERT_TRUE(win::testing::PumpUntil([&] { return ItemState(downTarget) == skyapi::kItemNotDown; }, kLimit, pump))
-      << "the killed client's download does not show as not downloaded: " << ItemState(downTarget);
-  // Counts the block requests of the download asked again (a fault that changes nothing). The
-  // killed client's last requests reached the service before those of the restarted client's
-  // upload, which the service has answered by now.
+  // Counts the block requests of the restarted client (a fault that changes nothing): the
+  // killed client's requests had all reached the service before it died.
   constexpr int kWatched = 100000;
   ASSERT_TRUE(server.SetFault({.method = "Download.downloadBlock", .count = kWatched}));
-  ASSERT_EQ(binding->DownloadItems({downTarget}, 0, L""), 1);
-  ASSERT_TRUE(win::testing::PumpUntil([&] { return ItemState(downTarget) == skyapi::kItemSynced; }, 2 * kLimit, pump))
-      << "the killed client's download never finished: " << ItemState(downTarget);
+  ASSERT_TRUE(Open(account.LoginText(), server.hostPort()));
+  const std::wstring downTarget = root + L"/down.bin";
+  bool partFileSeen = false, downRowSeen = false;
+  const auto watch = PumpWatching(downTarget, DownContent().size(), partFileSeen);
+  const auto pump = [&] {
+    watch();
+    if (RowOf(CDlgSyncDetail::kRunningList, L"down.bin") >= 0) downRowSeen = true;
+  };
+  SelectTab(CDlgSyncDetail::kTabRunning);
+  ASSERT_TRUE(win::testing::PumpUntil([&] {
+    return ItemState(root + L"/up.bin") == skyapi::kItemSynced && ItemState(downTarget) == skyapi::kItemSynced;
+  }, 2 * kLimit, pump)) << "the killed client's transfers never finished: " << ItemState(root + L"/up.bin") << " "
+                        << ItemState(downTarget);
+  EXPECT_TRUE(downRowSeen) << "the asked download never showed in the transfer list";
   EXPECT_FALSE(partFileSeen) << "a part file stood under the download's name";
   EXPECT_TRUE(ReadFile(downTarget) == DownContent()) << "the download is not whole";
   EXPECT_EQ(PartFileSize(), 0u) << "the part file stayed";
