@@ -25,10 +25,7 @@ using engine::SyncErrorType;
 using enum engine::SyncErrorType;
 using engine::ServiceCode;
 using enum engine::ServiceCode;
-
-// The network's and the service's errors pass by themselves: what failed with one is asked
-// for again after a while. A refusal or a local disk error would come back at every try.
-constexpr bool PassesByItself(int type) { return type >= kErrNetwork && type <= kErrServerData; }
+using engine::PassesByItself;
 
 // Engine messages posted by the request engine.
 enum EngineMessageId : uint32_t {

@@ -224,7 +224,7 @@ void CLocalStoreMgr::OnTimerStep() {
     transfers_->ScheduleDownloads();
     // The cloud comparison's downloads are done: the disk's own changes come next.
     if (state_.load() == kStateCheckCloud && checkCloudWithDownloads_ && transfers_->DownloadCount() == 0 &&
-        transfers_->UploadCount() == 0 && critical_.type == 0) {
+        transfers_->UploadCount() == 0 && !criticalHolds_) {
       stateEntryTick_ = GetTickCount();
       SetEngineState(kStateCheckOffline);
     }

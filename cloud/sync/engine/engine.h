@@ -100,8 +100,14 @@ class CLocalStoreMgr : public CMyThread {
   // Without a configuration reply this long after the login began, the other configuration
   // request ("User.queryConfigV4", another host) is tried once.
   static constexpr uint32_t kQueryConfigDelayMs = 5000;
-  // A pass that ended with failed downloads is followed by another this much later.
+  // A pass that ended with failed downloads (or a listing that failed on the way) is followed
+  // by another this much later; the wait doubles with each such pass in a row, up to
+  // kRetryCeilingTimes times the first, and a pass whose failures were all the local disk's
+  // waits that longest time at once. A pass that ends without failures starts it over.
   static constexpr uint32_t kDownloadRetryMs = 15000;
+  static constexpr uint32_t kRetryCeilingTimes = 20;
+  // The wait before the next pass after `streak` failed passes in a row (the first is 0).
+  static uint32_t RetryDelay(uint32_t firstMs, uint32_t streak, bool diskOnly);
 
   CLocalStoreMgr();
   ~CLocalStoreMgr() override;
@@ -191,8 +197,11 @@ class CLocalStoreMgr : public CMyThread {
   // Starts a listing cycle: incremental from the stored tree, else a full listing first.
   void ReqGetAllNodes();
   // In state ok: a pass that ended with downloads that failed on the way is followed, after
-  // the retry delay, by a new pass that compares the cloud again (an unchanged listing too).
+  // the retry delay, by a new pass that compares the cloud again (an unchanged listing too);
+  // so is a listing that failed with an error that passes by itself (also in CheckCloud).
   void RetryFailedDownloads();
+  // The first retry wait (kDownloadRetryMs unless a test shortens it).
+  void SetDownloadRetryDelay(uint32_t firstMs) { retryFirstMs_ = firstMs; }
   NodeStorage& Nodes() { return nodes_; }
   // The files of the last converted tree, for the cloud comparison.
   const std::vector<SyncFileRecord>& CloudList() const { return cloudList_; }
@@ -288,6 +297,10 @@ class CLocalStoreMgr : public CMyThread {
   std::atomic<int32_t> previousState_{kStateWaitLogin};
   std::atomic<bool> notLoggedIn_{true};
   SyncErrorRecord critical_, normal_;
+  // A critical error holds the pass (recorded since the records were last cleared); the one
+  // of a download fetched again later is shown without holding it.
+  bool criticalHolds_ = false;
+  void ReportPassingError(int32_t type, int32_t code, const std::wstring& text);
   mutable std::mutex lastStatusLock_;
   SyncStatusRecord lastStatus_{};
   void KeepLastStatus(const SyncStatusRecord& record);
@@ -348,9 +361,22 @@ class CLocalStoreMgr : public CMyThread {
   // complete listing has run.
   bool checkCloudWithDownloads_ = false;
   // Set when a pass ended with failed downloads: the next listing is compared even when it
-  // brings no change; the tick that pass ended at (0: no retry waits).
+  // brings no change; the tick that pass ended at (0: no retry waits), the wait armed then,
+  // and how many passes in a row failed so.
   bool compareDue_ = false;
-  uint32_t downloadRetryTick_ = 0;
+  uint32_t downloadRetryTick_ = 0, retryDelayMs_ = 0, retryStreak_ = 0;
+  uint32_t retryFirstMs_ = kDownloadRetryMs;
+  // A listing failed with an error that passes by itself: the engine waits in CheckCloud
+  // for the retry pass.
+  bool listingFailed_ = false;
+  // Arms the retry pass after `failed` failed downloads (0: a failed listing).
+  void ArmRetryPass(int failed, bool diskOnly);
+  // A listing that failed: one that passes by itself is asked for again by the retry pass,
+  // every other holds the pass.
+  void OnListingFailed(const SyncCommand& command);
+  // The pass has ended: without failed downloads the retry waits start over, and a download's
+  // error shown meanwhile is cleared.
+  void OnPassEnded();
   SyncJournal journal_;
   SyncEventQueue events_;
   MonitorBuffer monitor_;

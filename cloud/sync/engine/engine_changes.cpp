@@ -110,10 +110,11 @@ void CLocalStoreMgr::ProcessQueue() {
   const int32_t state = state_.load();
   if (state != kStateMonitor && state != kStateOk) return;
   transfers_->ScheduleUploads();
-  if (events_.empty() && transfers_->DownloadCount() == 0 && transfers_->UploadCount() == 0 && critical_.type == 0) {
+  if (events_.empty() && transfers_->DownloadCount() == 0 && transfers_->UploadCount() == 0 && !criticalHolds_) {
     if (state == kStateOk) return;
     changes.eventCounter = 0;
     SetEngineState(kStateOk);
+    OnPassEnded();
     if (!g_firstPassSent.exchange(true)) Settings().NotifySyncClient(SYNCCB_FIRST_PASS, 0, nullptr);
     SendLocalTips();
     transfers_->downloadList.Reset();

@@ -128,6 +128,7 @@ void CLocalStoreMgr::ReportSyncError(int32_t type, int32_t code, const std::wstr
   const std::wstring argument = described.keepArgument ? text : L"";
   const int32_t was = critical_.type;
   critical_ = {type, Cut(described.text), code, Cut(EscapeAmpersands(argument))};
+  criticalHolds_ = true;
   statCollector_.ReportError(type, code, state_.load(), win::WideToUtf8(request), L"");
   NotifyStatus();
   if (was != 0 || !described.popup) return;
@@ -150,6 +151,12 @@ void CLocalStoreMgr::ReportSyncError(int32_t type, int32_t code, const std::wstr
   std::wstring notice = L"同步失败\r\n" + described.text;
   if (!argument.empty()) notice += L"\r\n" + argument;
   NotifyClientText(SYNCCB_NOTICE, notice.c_str());
+}
+
+void CLocalStoreMgr::ReportPassingError(int32_t type, int32_t code, const std::wstring& text) {
+  const bool held = criticalHolds_;
+  ReportSyncError(type, code, text);
+  criticalHolds_ = held;
 }
 
 int CLocalStoreMgr::FillStatusRecord(SyncStatusRecord& record) const {

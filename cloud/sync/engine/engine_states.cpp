@@ -99,6 +99,7 @@ void CLocalStoreMgr::ResetSession() {
   statusTick_ = GetTickCount();
   changes_->eventCounter = 0;
   critical_ = {};
+  criticalHolds_ = false;
   normal_ = {};
   firstCriticalTick_ = 0;
   maxFileSize_ = usedSpace_ = totalSpace_ = 0;
@@ -109,8 +110,8 @@ void CLocalStoreMgr::ResetSession() {
   notLoggedIn_.store(true);
   nodes_.saveDue = true;
   checkCloudWithDownloads_ = false;
-  compareDue_ = false;
-  downloadRetryTick_ = 0;
+  compareDue_ = listingFailed_ = false;
+  downloadRetryTick_ = retryStreak_ = 0;
   lastLoginIp_.clear();
   serverDates_.clear();
   activated_ = false;
@@ -128,10 +129,11 @@ void CLocalStoreMgr::ClearTransferQueues() {
   // The next listing starts from the stored tree, and saves and converts it in any case.
   nodes_.baseGsp.clear();
   nodes_.saveDue = true;
-  compareDue_ = false;
-  downloadRetryTick_ = 0;
+  compareDue_ = listingFailed_ = false;
+  downloadRetryTick_ = retryStreak_ = 0;
   CommandManager().DropPoll();
   critical_ = {};
+  criticalHolds_ = false;
   normal_ = {};
   firstCriticalTick_ = 0;
   loginTick_ = 0;

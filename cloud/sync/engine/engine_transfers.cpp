@@ -27,6 +27,7 @@ void CLocalStoreMgr::MakeTransfers() {
     return coding;
   };
   env.reportError = [this](int32_t type, int32_t code, const std::wstring& text) { ReportSyncError(type, code, text); };
+  env.reportRetried = [this](int32_t type, int32_t code, const std::wstring& text) { ReportPassingError(type, code, text); };
   env.statEvent = [this](int32_t event, int32_t code) { statCollector_.ReportError(event, code, state_.load(), "", L""); };
   env.notice = [](const std::wstring& text) { NotifyClientText(SYNCCB_NOTICE, text.c_str()); };
   env.uploadSpeedKb = [] {

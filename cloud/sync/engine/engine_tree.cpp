@@ -1,10 +1,12 @@
 // The engine's side of the cloud tree: the listing requests, their replies, saving the tree
 // and handing its file list on.
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 
 #include "engine/file_system.h"
 #include "engine/node_tree.h"
+#include "engine/service_errors.h"
 #include "engine/sync_log.h"
 #include "sync/request/catalogue.h"
 #include "sync/request/cmd_mgr.h"
@@ -50,7 +52,7 @@ void CLocalStoreMgr::ReqGetAllNodes() {
 void CLocalStoreMgr::OnGetBgsp(SyncCommand& command) {
   auto* reply = dynamic_cast<BgspRecord*>(command.reply.get());
   if (command.errorType != kErrOk) {
-    ReportSyncError(kErrLoginRefused, command.errorCode, L"");
+    OnListingFailed(command);
     return;
   }
   if (!reply) return;
@@ -63,7 +65,7 @@ void CLocalStoreMgr::OnGetBgsp(SyncCommand& command) {
 void CLocalStoreMgr::OnGetGlobalNodes(SyncCommand& command) {
   if (state_.load() != kStateCheckCloud) return;
   if (command.errorType != kErrOk) {
-    ReportSyncError(kErrLoginRefused, command.errorCode, L"");
+    OnListingFailed(command);
     return;
   }
   auto* reply = dynamic_cast<NodesRecord*>(command.reply.get());
@@ -87,7 +89,7 @@ void CLocalStoreMgr::OnGetIncrGlobal(SyncCommand& command) {
       ReqGetAllNodes();
       statCollector_.ReportError(kStatRelisted, 0, state_.load(), "", L"");
     } else {
-      ReportSyncError(kErrLoginRefused, command.errorCode, L"");
+      OnListingFailed(command);
     }
     return;
   }
@@ -152,19 +154,58 @@ void CLocalStoreMgr::UseNodeTree() {
   checkCloudWithDownloads_ = true;
 }
 
-void CLocalStoreMgr::RetryFailedDownloads() {
-  if (state_.load() != kStateOk) return;
-  const uint32_t now = GetTickCount();
-  if (transfers_->failedDownloads > 0) {
-    engine::WriteSyncLog(0, L"[download] %d failed, compare again in %u s\r\n", transfers_->failedDownloads,
-                         kDownloadRetryMs / 1000);
-    transfers_->failedDownloads = 0;
-    compareDue_ = true;
-    downloadRetryTick_ = now == 0 ? 1 : now;
+uint32_t CLocalStoreMgr::RetryDelay(uint32_t firstMs, uint32_t streak, bool diskOnly) {
+  const uint64_t ceiling = static_cast<uint64_t>(firstMs) * kRetryCeilingTimes;
+  if (diskOnly || streak >= 32) return static_cast<uint32_t>(ceiling);
+  return static_cast<uint32_t>(std::min(ceiling, static_cast<uint64_t>(firstMs) << streak));
+}
+
+void CLocalStoreMgr::OnListingFailed(const SyncCommand& command) {
+  if (!engine::PassesByItself(command.errorType)) {
+    ReportSyncError(kErrLoginRefused, command.errorCode, L"");
     return;
   }
-  if (downloadRetryTick_ == 0 || static_cast<uint32_t>(now - downloadRetryTick_) < kDownloadRetryMs) return;
+  ReportPassingError(kErrLoginRefused, command.errorCode, L"");
+  engine::WriteSyncLog(0, L"[CompareCloud] listing failed %s\r\n", FormatCommandError(command).c_str());
+  listingFailed_ = true;
+  ArmRetryPass(0, false);
+}
+
+void CLocalStoreMgr::ArmRetryPass(int failed, bool diskOnly) {
+  retryDelayMs_ = RetryDelay(retryFirstMs_, retryStreak_, diskOnly);
+  ++retryStreak_;
+  if (failed > 0)
+    engine::WriteSyncLog(0, L"[download] %d failed, compare again in %u ms\r\n", failed, retryDelayMs_);
+  else
+    engine::WriteSyncLog(0, L"[CompareCloud] list again in %u ms\r\n", retryDelayMs_);
+  compareDue_ = true;
+  const uint32_t now = GetTickCount();
+  downloadRetryTick_ = now == 0 ? 1 : now;
+}
+
+void CLocalStoreMgr::OnPassEnded() {
+  if (transfers_->failedDownloads + transfers_->failedDiskDownloads != 0) return;
+  retryStreak_ = 0;
+  // What the last retried download failed with no longer stands.
+  if (critical_.type != 0 && !criticalHolds_) {
+    critical_ = {};
+    firstCriticalTick_ = 0;
+    NotifyStatus();
+  }
+}
+
+void CLocalStoreMgr::RetryFailedDownloads() {
+  const int32_t state = state_.load();
+  if (state != kStateOk && !(listingFailed_ && state == kStateCheckCloud)) return;
+  const int soon = transfers_->failedDownloads, disk = transfers_->failedDiskDownloads;
+  if (state == kStateOk && soon + disk > 0) {
+    transfers_->failedDownloads = transfers_->failedDiskDownloads = 0;
+    ArmRetryPass(soon + disk, soon == 0);
+    return;
+  }
+  if (downloadRetryTick_ == 0 || static_cast<uint32_t>(GetTickCount() - downloadRetryTick_) < retryDelayMs_) return;
   downloadRetryTick_ = 0;
+  listingFailed_ = false;
   CommandManager().DropPoll();
   SetEngineState(kStateCheckCloud);
   engine::WriteSyncLog(0, L"begin CompareCloud, failed downloads");

@@ -7,6 +7,7 @@
 #include <dirent.h>
 
 #include "engine/file_system.h"
+#include "engine/service_errors.h"
 #include "engine/sync_log.h"
 #include "sync/request/cmd_mgr.h"
 #include "sync/base/settings.h"
@@ -223,7 +224,7 @@ void TransferQueues::Clear() {
   uploads_.clear();
   uploadEvents_.clear();
   runningDownloads_ = 0;
-  failedDownloads = 0;
+  failedDownloads = failedDiskDownloads = 0;
 }
 
 std::wstring TransferQueues::ServerPathOf(const std::wstring& localPath) const {
@@ -400,9 +401,12 @@ void TransferQueues::OnTransferDone(CSyncFile* task, int32_t type, int32_t code,
       // Only counted: the file is neither marked failed nor reported to the client.
       if (env_.statEvent) env_.statEvent(type, code);
     } else {
-      if (type == kErrNetwork || type == kErrServer) ++failedDownloads;
+      const bool soon = engine::PassesByItself(type), disk = engine::IsLocalDiskError(type);
+      if (soon) ++failedDownloads;
+      if (disk) ++failedDiskDownloads;
       if (env_.status) env_.status->SetFileStatus(localPath, kItemErr, record.type);
-      if (env_.reportError) env_.reportError(type, code, localPath);
+      const auto& report = (soon || disk) && env_.reportRetried ? env_.reportRetried : env_.reportError;
+      if (report) report(type, code, localPath);
     }
     owned.reset();
     if (runningDownloads_ > 0) --runningDownloads_;

@@ -31,6 +31,8 @@ struct TransferEnvironment {
   std::function<engine::BlockCoding()> coding;
   // ReportSyncError.
   std::function<void(int32_t type, int32_t code, const std::wstring& text)> reportError;
+  // ReportSyncError for a download that is fetched again later: shown, but the pass goes on.
+  std::function<void(int32_t type, int32_t code, const std::wstring& text)> reportRetried;
   // A statistics event with the engine state (a download ending with "paused at the end").
   std::function<void(int32_t event, int32_t code)> statEvent;
   // Callback 102 with a notice text.
@@ -174,9 +176,10 @@ class TransferQueues : public ITransferHost {
   int pendingHaveCount = 0;
   // Files made locally in this pass (downloads and copies).
   int localMade = 0;
-  // Downloads that failed on the way (the network, the service) since the engine last took
-  // the count: their files are fetched again.
-  int failedDownloads = 0;
+  // Downloads that failed on the way since the engine last took the counts: their files are
+  // fetched again, soon after the network's or the service's errors (damaged replies and
+  // blocks too), later after the local disk's.
+  int failedDownloads = 0, failedDiskDownloads = 0;
   // The local tips (callback 112): files deleted locally and downloaded since the last
   // report, the last of each, and the download items of the last cloud comparison. The cloud
   // comparison fills the deletions and the items.

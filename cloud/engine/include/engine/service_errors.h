@@ -33,6 +33,13 @@ enum SyncErrorType : int32_t {
   kErrFat32Limit = 43,  // a download of 4 GiB or more onto a volume that is not NTFS
 };
 
+// The network's and the service's errors pass by themselves: what failed with one is asked
+// for again after a while. A refusal would come back at every try.
+constexpr bool PassesByItself(int type) { return type >= kErrNetwork && type <= kErrServerData; }
+// Errors of the local disk (full, not writable, a folder not made, a file held by another
+// program): they may heal when the user acts, but seldom soon.
+constexpr bool IsLocalDiskError(int type) { return type >= kErrDiskFull && type <= kErrFileUsing; }
+
 // "OK", "Logic", "CloudFull", "Network", "Server", "ServerProtocol", "ServerData",
 // "DiskFull", "DiskWrite", "DiskDir", "FileUsing", "NameTooLong"; "Unknown" for any other.
 const wchar_t* ErrorTypeName(int type);

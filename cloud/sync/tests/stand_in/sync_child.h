@@ -3,6 +3,7 @@
 #pragma once
 #include <sys/types.h>
 
+#include <cstdint>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -20,13 +21,16 @@ struct SyncChildBrief {
   std::string loginText;
   std::wstring syncFolder;
   std::string deviceId = "dev1";
+  // The engine's first wait before it fetches failed downloads again (0: its own).
+  uint32_t retryFirstMs = 0;
 };
 
 // Writes `brief` to `file` in `tree` and starts the process on it.
 inline pid_t StartSyncChild(const TempTree& tree, const std::string& file, const SyncChildBrief& brief) {
   std::string text;
   for (const std::string& line : {win::WideToUtf8(brief.settings), win::WideToUtf8(brief.dataFolder), brief.user,
-                                  brief.loginText, win::WideToUtf8(brief.syncFolder), brief.deviceId})
+                                  brief.loginText, win::WideToUtf8(brief.syncFolder), brief.deviceId,
+                                  std::to_string(brief.retryFirstMs)})
     text += line + "\n";
   return testchild::Start("SyncCycleChild.SyncsUntilKilled", "SKYSYNC_SYNC_CHILD", win::WideToUtf8(tree.Write(file, text)));
 }
@@ -36,8 +40,9 @@ inline bool ReadSyncChildBrief(const std::string& file, SyncChildBrief& brief) {
   std::ifstream in(file, std::ios::binary);
   std::vector<std::string> f;
   for (std::string line; std::getline(in, line);) f.push_back(line);
-  if (f.size() != 6) return false;
-  brief = {win::Utf8ToWide(f[0]), win::Utf8ToWide(f[1]), f[2], f[3], win::Utf8ToWide(f[4]), f[5]};
+  if (f.size() != 7) return false;
+  brief = {win::Utf8ToWide(f[0]), win::Utf8ToWide(f[1]), f[2], f[3], win::Utf8ToWide(f[4]), f[5],
+           static_cast<uint32_t>(std::stoul(f[6]))};
   return true;
 }
 

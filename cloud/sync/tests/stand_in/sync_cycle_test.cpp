@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -17,9 +18,13 @@
 #include <map>
 #include <mutex>
 #include <random>
+#include <regex>
 #include <string>
 #include <thread>
 #include <tuple>
+#include <vector>
+
+#include <sys/resource.h>
 
 #include "../../../../platform/win/tests/child_process.h"
 #include "api_client.h"
@@ -239,11 +244,12 @@ class SyncCycle : public ::testing::Test {
   }
 
   // skysync in a process of its own on this test's data folder and sync folder; each start
-  // finds what the last one left.
-  pid_t StartSyncProcess() {
-    return skysync::testing::StartSyncChild(
-        tree_, "child.txt",
-        {tree_.Path("prog/sync.ini"), tree_.Path("appdata"), account_.qid, account_.LoginText(), win::Utf8ToWide(box_.string())});
+  // finds what the last one left. `retryFirstMs`: its first wait before it fetches failed
+  // downloads again (0: the engine's own).
+  pid_t StartSyncProcess(uint32_t retryFirstMs = 0) {
+    return skysync::testing::StartSyncChild(tree_, "child.txt",
+                                            {tree_.Path("prog/sync.ini"), tree_.Path("appdata"), account_.qid,
+                                             account_.LoginText(), win::Utf8ToWide(box_.string()), "dev1", retryFirstMs});
   }
   std::string ChildLog() const { return skysync::testing::SyncChildLog(tree_, "appdata"); }
   // How often the child's log holds `text`.
@@ -252,6 +258,17 @@ class SyncCycle : public ::testing::Test {
     size_t count = 0;
     for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++count;
     return count;
+  }
+  // The waits the child armed before its retry passes, in order, from `from` on in its log.
+  std::vector<uint32_t> RetryWaits(size_t from = 0) const {
+    static const std::regex wait("(compare|list) again in ([0-9]+) ms");
+    const std::string log = ChildLog();
+    std::vector<uint32_t> waits;
+    for (std::sregex_iterator it(log.begin() + static_cast<std::ptrdiff_t>(std::min(from, log.size())), log.end(), wait),
+         end;
+         it != end; ++it)
+      waits.push_back(static_cast<uint32_t>(std::stoul((*it)[2].str())));
+    return waits;
   }
   // Looks every 20 ms until `done` holds; false after the time.
   static bool WaitFor(const std::function<bool()>& done, std::chrono::seconds limit) {
@@ -606,7 +623,10 @@ TEST_F(SyncCycle, NamesPastAsciiLiveThroughCreateRenameDeleteAndEachRestartOfThe
       << childLogText();
   EXPECT_EQ(tree_.Read("box/表情 📂/inner 文件.txt"), "inner");
   EXPECT_TRUE(alive()) << childLogText();
-  EXPECT_EQ(childLogText().find("Cannot convert"), std::string::npos);
+  // The log names the files as they are: no name lost a character on its way.
+  const std::string log = ChildLog();
+  EXPECT_NE(log.find("\\表情 📂\\新 🆕.txt"), std::string::npos) << log;
+  EXPECT_EQ(log.find("\xEF\xBF\xBD"), std::string::npos) << "a character that could not be converted\n" << log;
 }
 
 // A download of the sync cycle whose process is killed once some of its blocks stand in its
@@ -652,7 +672,8 @@ TEST_F(SyncCycle, ADownloadThatFailedIsFetchedAgainWithoutACloudChangeAndGoesOnF
   auto passesEnded = [&] { return ChildLogCount("--------- sync finish ----------"); };
 
   ASSERT_TRUE(server_.SetFault({.method = "Download.downloadBlock", .count = 1000, .delayMs = 1000}));
-  pid_t child = StartSyncProcess();
+  // The retry pass waits two seconds: time enough to change the faults before it asks again.
+  pid_t child = StartSyncProcess(2000);
   testchild::Guard guard{child};
   ASSERT_TRUE(WaitFor([&] { return heldBlocks() > 0; }, std::chrono::seconds(90))) << ChildLog();
   // From here every block request loses its connection (the ones under way still arrive).
@@ -672,6 +693,126 @@ TEST_F(SyncCycle, ADownloadThatFailedIsFetchedAgainWithoutACloudChangeAndGoesOnF
   ASSERT_TRUE(WaitFor(whole, std::chrono::seconds(60))) << ChildLog().substr(before.size());
   EXPECT_EQ(static_cast<size_t>(WatchedBlockRequests()), kBlocks - held)
       << held << " blocks were held\n" << ChildLog().substr(before.size());
+  EXPECT_EQ(RetryWaits(), std::vector<uint32_t>{2000}) << ChildLog();
+}
+
+// A download that ends on a reply that cannot be read, on a block whose digest is wrong or on
+// a disk that takes no more is fetched again though nothing changes in the cloud: the first
+// two after the first wait, the disk's after the longest. Each case starts after a pass that
+// brought everything, so that the waits start over.
+TEST_F(SyncCycle, ADownloadEndedByADamagedReplyABrokenBlockOrTheDiskIsFetchedAgain) {
+  constexpr uint32_t kFirst = 200;
+  pid_t child = StartSyncProcess(kFirst);
+  testchild::Guard guard{child};
+  ASSERT_TRUE(WaitFor([&] { return ChildLogCount("--------- sync finish ----------") > 0; }, std::chrono::seconds(60)))
+      << ChildLog();
+  struct Case {
+    const char* name;
+    cs::FaultSpec fault;  // none: the disk takes no more than a block and a half
+    uint32_t wait;
+  };
+  const Case cases[] = {
+      {"a reply without a body", {.method = "Download.getMetaInfo", .count = 1, .httpStatus = 200}, kFirst},
+      {"a block cut short", {.method = "Download.downloadBlock", .count = 1, .truncate = true}, kFirst},
+      {"a full disk", {}, kFirst * CLocalStoreMgr::kRetryCeilingTimes},
+  };
+  unsigned seed = 51;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = "case" + std::to_string(seed) + ".bin";
+    const size_t from = ChildLog().size();
+    struct rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    if (c.fault.method.empty()) {
+      struct rlimit small = saved;
+      small.rlim_cur = engine::kBlockSize + engine::kBlockSize / 2;
+      ASSERT_EQ(prlimit(child, RLIMIT_FSIZE, &small, nullptr), 0);
+    } else {
+      ASSERT_TRUE(server_.SetFault(c.fault));
+    }
+    const std::string bytes = UploadBlocksElsewhere(L"\\" + win::Utf8ToWide(name), 3, seed++);
+    const bool failed = WaitFor([&] { return !RetryWaits(from).empty(); }, std::chrono::seconds(60));
+    if (c.fault.method.empty()) ASSERT_EQ(prlimit(child, RLIMIT_FSIZE, &saved, nullptr), 0);
+    ASSERT_TRUE(failed) << ChildLog().substr(from);
+    EXPECT_EQ(RetryWaits(from).front(), c.wait) << ChildLog().substr(from);
+    auto whole = [&] { return fs::exists(box_ / name) && tree_.Read("box/" + name) == bytes; };
+    ASSERT_TRUE(WaitFor(whole, std::chrono::seconds(60))) << ChildLog().substr(from);
+    ASSERT_TRUE(WaitFor([&] { return ChildLog().find("--------- sync finish", from + 1) != std::string::npos &&
+                                     RetryWaits(from).size() == 1; },
+                        std::chrono::seconds(30)))
+        << ChildLog().substr(from);
+    ASSERT_TRUE(server_.ClearFaults());
+  }
+}
+
+// A broken block is shown with its own text while its file waits for the retry pass, which
+// goes on without a cloud change; the text goes once the retry brought the file.
+TEST_F(SyncCycle, TheErrorOfADownloadFetchedAgainIsShownUntilTheRetryBringsItsFile) {
+  engine_.SetDownloadRetryDelay(1000);
+  StartEngine();
+  ASSERT_TRUE(server_.SetFault({.method = "Download.downloadBlock", .count = 1, .truncate = true}));
+  const std::string bytes = UploadBlocksElsewhere(L"\\broken.bin", 2, 71);
+  ASSERT_TRUE(PumpWhile([&] { return engine_.CriticalError().type == 0; })) << win::WideToUtf8(Log());
+  EXPECT_EQ(engine_.CriticalError().type, kErrServerData);
+  EXPECT_EQ(engine_.CriticalError().text, L"下载数据不完整，请检查您的杀毒软件是否拦截");
+  SyncStatusRecord status{};
+  ASSERT_TRUE(codes_.Last(SYNCCB_STATUS, status));
+  EXPECT_EQ(status.publicState, 7);
+
+  ASSERT_TRUE(PumpWhile([&] { return !fs::exists(box_ / "broken.bin"); })) << win::WideToUtf8(Log());
+  ASSERT_TRUE(WaitIdle()) << win::WideToUtf8(Log());
+  EXPECT_EQ(tree_.Read("box/broken.bin"), bytes);
+  EXPECT_EQ(engine_.CriticalError().type, 0);
+  ASSERT_TRUE(codes_.Last(SYNCCB_STATUS, status));
+  EXPECT_NE(status.publicState, 7);
+  EXPECT_EQ(status.errorCode, 0);
+  EXPECT_EQ(codes_.Count(SYNCCB_NOTICE), 1) << "the error pops up once";
+}
+
+// While the service stays away (its downloads fail, and a listing too), each retry
+// pass waits twice as long as the one before, up to twenty times the first wait; once a pass
+// brings everything, the next failure waits the first time again.
+TEST_F(SyncCycle, RetryPassesBackOffWhileTheServiceStaysAwayAndStartOverAfterAPassThatSucceeds) {
+  constexpr uint32_t kFirst = 100, kCeiling = kFirst * CLocalStoreMgr::kRetryCeilingTimes;
+  constexpr int kAway = 1000000;
+  ASSERT_TRUE(server_.SetFault({.method = "Download.downloadBlock", .count = kAway, .drop = true}));
+  const std::string bytes = UploadBlocksElsewhere(L"\\away.bin", 2, 61);
+  pid_t child = StartSyncProcess(kFirst);
+  testchild::Guard guard{child};
+  ASSERT_TRUE(WaitFor([&] { return !RetryWaits().empty(); }, std::chrono::seconds(60))) << ChildLog();
+  // A listing fails on the way as well: it is asked for again after the next, longer wait.
+  // (Once is enough: each failed listing costs the library's own tries, some seconds.)
+  ASSERT_TRUE(server_.SetFault({.method = "Incr.getIncrGlobal", .count = kAway, .httpStatus = 503}));
+  ASSERT_TRUE(WaitFor([&] { return ChildLogCount("[CompareCloud] list again in") > 0; }, std::chrono::seconds(60)))
+      << ChildLog();
+  ASSERT_TRUE(server_.ClearFaults());
+  ASSERT_TRUE(server_.SetFault({.method = "Download.downloadBlock", .count = kAway, .drop = true}));
+  auto ceilingTwice = [&] {
+    const std::vector<uint32_t> waits = RetryWaits();
+    return std::count(waits.begin(), waits.end(), kCeiling) >= 2;
+  };
+  ASSERT_TRUE(WaitFor(ceilingTwice, std::chrono::seconds(60))) << ChildLog();
+  const std::vector<uint32_t> waits = RetryWaits();
+  for (size_t i = 0; i < waits.size(); ++i)
+    EXPECT_EQ(waits[i], std::min<uint32_t>(kFirst << std::min<size_t>(i, 20), kCeiling)) << "wait " << i;
+  ASSERT_FALSE(fs::exists(box_ / "away.bin"));
+
+  // The service is back: the file comes down, and the next failure waits the first time.
+  ASSERT_TRUE(server_.ClearFaults());
+  auto whole = [&](const std::string& name, const std::string& content) {
+    return [&, name] { return fs::exists(box_ / name) && tree_.Read("box/" + name) == content; };
+  };
+  ASSERT_TRUE(WaitFor(whole("away.bin", bytes), std::chrono::seconds(60))) << ChildLog();
+  ASSERT_TRUE(WaitFor([&] { return ChildLog().rfind("--------- sync finish") > ChildLog().rfind("again in"); },
+                      std::chrono::seconds(30)))
+      << ChildLog();
+  const size_t from = ChildLog().size();
+  ASSERT_TRUE(server_.SetFault({.method = "Download.downloadBlock", .count = kAway, .drop = true}));
+  const std::string again = UploadBlocksElsewhere(L"\\again.bin", 1, 62);
+  ASSERT_TRUE(WaitFor([&] { return !RetryWaits(from).empty(); }, std::chrono::seconds(60))) << ChildLog().substr(from);
+  ASSERT_TRUE(server_.ClearFaults());
+  EXPECT_EQ(RetryWaits(from).front(), kFirst) << ChildLog().substr(from);
+  ASSERT_TRUE(WaitFor(whole("again.bin", again), std::chrono::seconds(60))) << ChildLog().substr(from);
 }
 
 // The process of the test above: skysync made as the library makes it (interface object,
@@ -687,7 +828,10 @@ TEST(SyncCycleChild, SyncsUntilKilled) {
   Settings().deviceName = L"pc";
   sync.SetUser(win::Utf8ToWide(brief.user).c_str(), 0);
   sync.SetPwd(win::Utf8ToWide(brief.loginText).c_str());
+  // A write past a file-size limit (a disk that takes no more) fails instead of ending us.
+  signal(SIGXFSZ, SIG_IGN);
   CLocalStoreMgr engine;
+  if (brief.retryFirstMs != 0) engine.SetDownloadRetryDelay(brief.retryFirstMs);
   engine.Start();
   ASSERT_EQ(sync.UserRequest(kRequestLogin), 1);
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
