@@ -20,11 +20,12 @@ QSet<QString> TableNames(vcl::Connection& conn) {
   return out;
 }
 
-// Lower-case names in the table's order.
+// Lower-case names in the table's order, generated columns among them (SQLite's
+// table_info leaves those out, and they would be added a second time).
 QStringList ColumnNames(vcl::Connection& conn, const QString& table) {
   const QString sql = Pg(conn) ? QStringLiteral("select column_name from information_schema.columns where "
                                                 "table_schema = current_schema() and table_name = :t order by ordinal_position")
-                               : QStringLiteral("select name from pragma_table_info(:t) order by cid");
+                               : QStringLiteral("select name from pragma_table_xinfo(:t) order by cid");
   QStringList out;
   for (const QStringList& row : conn.TextRows(sql, {{"t", Pg(conn) ? table.toLower() : table}}))
     out << row.value(0).toLower();
@@ -82,6 +83,9 @@ void RepairReminderMarks(vcl::Connection& conn) {
 // Version 4: the part look-up's indexes in code point order on PostgreSQL.
 void AddBytewiseLookupIndexes(vcl::Connection& conn) { AddMissingIndexes(conn); }
 
+// Version 5: sales settlements keep what they did to the customer's stored deposit.
+void AddSettlementDepositColumn(vcl::Connection& conn) { AddMissingColumns(conn); }
+
 }  // namespace
 
 const std::vector<UpgradeStep>& UpgradeSteps() {
@@ -90,6 +94,7 @@ const std::vector<UpgradeStep>& UpgradeSteps() {
       {2, "repair orders' reminder marks default to '0'", RepairReminderMarks},
       {3, "the member book's product lines show their bill's remark", RemakeViews},
       {4, "the part look-up's indexes compare byte by byte on PostgreSQL", AddBytewiseLookupIndexes},
+      {5, "sales settlements keep the change of the customer's stored deposit", AddSettlementDepositColumn},
   };
   return steps;
 }
