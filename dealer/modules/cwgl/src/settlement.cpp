@@ -310,10 +310,6 @@ SettleResult Settle(vcl::Connection& conn, const SettleInput& in) {
                {"bz", in.remark},
                {"car_name", in.maker},
                {"car_time", now}};
-  // The money that changed hands is what the head records plus this change: the cash-flow
-  // ledger reads both, so that a surplus kept is counted when it comes in and a deposit
-  // used is not counted a second time when it pays.
-  if (in.ledger == Ledger::Sales) h["yck_je"] = depositChange;
   if (in.ledger != Ledger::Payables) {
     h["sel_fp"] = in.invoice ? "1" : "0";
     h["fpje"] = in.invoiceAmount;

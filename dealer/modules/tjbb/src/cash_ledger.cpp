@@ -5,7 +5,6 @@
 #include "dealer/repair/line_query.h"
 #include "dealer/tjbb/business_report.h"
 #include "sums.h"
-#include "vcl/dialect.h"
 
 namespace dealer::tjbb {
 
@@ -23,18 +22,14 @@ const Column kTopUpColumns[] = {{"B_rmb", "现金"}, {"B_xyk", "信用卡"}, {"B
 struct SectionDef {
   const char* heading;
   const char *dateTitle, *nameTitle, *amountTitle;
-  QString select;  // the columns read, the name column first after the date
+  const char* select;  // the columns read, the name column first after the date
   const char* source;
   const char* condition;  // besides the period, or ""
   const char* dateCol;
   bool settlement;  // a settlement head: its date is compared by the day it holds
 };
 const SectionDef kSections[kSectionCount] = {
-    // The money a sales settlement took in: what it took off the bills, with the surplus it
-    // kept as the customer's deposit and without the deposit it used (counted when it came).
-    {"[出库收入]", "结算日期", "客户名称", "收款金额",
-     "jkrq, khmc, jsfs, " + vcl::Dialect::RoundDecimal("C_bcjk_hj + yck_je") + " as C_bcjk_hj", "Sale_M_History", "",
-     "jkrq", true},
+    {"[出库收入]", "结算日期", "客户名称", "收款金额", "jkrq, khmc, jsfs, C_bcjk_hj", "Sale_M_History", "", "jkrq", true},
     // The plates of a repair receipt: finance's settlements list every order's plate in
     // cphm_mx, a repair order settled at its own checkout names its plate in cphm only.
     {"[维修收入]", "结算日期", "客户名称", "收款金额",

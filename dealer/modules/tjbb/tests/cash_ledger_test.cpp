@@ -2,14 +2,10 @@
 // totals in exact money, an empty period, the GBK column widths and the window's prints.
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QFile>
 #include <QTest>
 #include <QTemporaryDir>
-#include <QTimer>
-#include <optional>
 
-#include "dealer/cwgl/forms.h"
 #include "dealer/cwgl/settlement.h"
 #include "dealer/tjbb/cash_ledger.h"
 #include "dealer/tjbb/cash_ledger_form.h"
@@ -19,7 +15,6 @@
 #include "dealer/testing/form_fixture.h"
 #include "tjbb_fixture.h"
 #include "vcl/forms.h"
-#include "vcl/testing/click.h"
 
 namespace dealer::tjbb {
 namespace {
@@ -143,84 +138,6 @@ TEST_P(CashLedgerTest, SettlementsOfTheLastDayCount) {
   testing::PressKey(f, Qt::Key_F1);
   EXPECT_TRUE(f.REdit->toPlainText().contains("李先生"));
   EXPECT_TRUE(f.REdit->toPlainText().endsWith("收支合计总金额:-￥30.00"));
-}
-
-// Money taken in the sales settle window beyond the bill and kept as the customer's deposit
-// came in that day: the ledger showed only the bill's amount. A deposit used to pay did not
-// come in that day and is not counted again. Settled through the window, read through the
-// ledger's window.
-TEST_P(CashLedgerTest, ASalesSettlementShowsTheMoneyThatCameIn) {
-  struct Case {
-    const char* what;
-    Decimal deposit;
-    bool useDeposit;
-    const char* typed;
-    std::optional<vcl::MsgResult> surplus;  // the answer to the surplus question, when asked
-    const char *cash, *depositAfter;
-  } cases[] = {
-      {"surplus kept as deposit", 5, false, "130", vcl::MsgResult::No, "130.00", "35.00"},
-      {"surplus given as change", 5, false, "130", vcl::MsgResult::Yes, "100.00", "5.00"},
-      {"deposit used, the rest paid", 30, true, "70", std::nullopt, "70.00", "0.00"},
-      {"deposit used and a surplus kept", 30, true, "90.5", vcl::MsgResult::No, "90.50", "20.50"},
-  };
-  vcl::Connection& c = Data().Conn;
-  for (const Case& k : cases) {
-    SCOPED_TRACE(k.what);
-    c.Exec("delete from Sales");
-    c.Exec("delete from Customer");
-    c.Exec("delete from Sale_M_History");
-    c.Exec("insert into Sales (car_code, car_bs, khmc, xsrq, C_xsje, C_jkje, C_yfje, C_ysje, C_sq) values "
-           "('XS-1', '2', 'Lee Motors', '2011-01-05', 100, 100, 100, 0, 100)");
-    c.Exec("insert into Customer (khmc, yck) values ('Lee Motors', :y)", {{"y", k.deposit}});
-    // The sales ledger: the customer's bill found, ticked with Space and settled with F2.
-    cwgl::LedgerForm ledger(cwgl::Ledger::Sales);
-    ledger.show();
-    dealer::testing::TypeOver(ledger.party, "Lee Motors");
-    QTest::keyClick(ledger.party, Qt::Key_F1);
-    ASSERT_EQ(ledger.Query_ckjk.RecordCount(), 1);
-    ledger.GridEh_ckjk->setFocus();
-    ledger.GridEh_ckjk->setCurrentIndex(ledger.GridEh_ckjk->Model()->index(0, 1));
-    QTest::keyClick(ledger.GridEh_ckjk, Qt::Key_Space);
-    QDate settledOn;
-    int questions = 0;
-    bool receiptAsked = false;
-    QTimer::singleShot(0, [&] {
-      auto* settle = qobject_cast<cwgl::SettleForm*>(QApplication::activeModalWidget());
-      if (!settle) return;
-      settledOn = settle->jkrq->date();
-      QTest::keyClick(settle->jsfs, Qt::Key_Down);  // the first settlement method
-      dealer::testing::TypeOver(settle->skr->lineEdit(), "admin");
-      if (k.useDeposit) vcl::testing::Click(settle->C_syylk);
-      dealer::testing::TypeOver(settle->C_bcjk_hj, k.typed);
-      // The question before the settlement, then the surplus question when there is one.
-      vcl::ScopedMessageAnswers answered{vcl::MsgResult::Yes};
-      if (k.surplus) answered.Push(*k.surplus);
-      // The receipt question after the settlement: no receipt.
-      QTimer::singleShot(0, [&] {
-        auto* receipt = qobject_cast<cwgl::ReceiptDialog*>(QApplication::activeModalWidget());
-        if (!receipt) return;
-        receiptAsked = true;
-        vcl::testing::Click(receipt->Btn_3);
-      });
-      QTest::keyClick(settle->C_bcjk_hj, Qt::Key_F1);
-      questions = answered.Texts().size();
-      if (settle->isVisible()) settle->reject();
-    });
-    QTest::keyClick(ledger.GridEh_ckjk, Qt::Key_F2);
-    EXPECT_EQ(questions, k.surplus ? 2 : 1);
-    EXPECT_TRUE(receiptAsked);
-    ASSERT_EQ(c.Scalar("select count(*) from Sale_M_History").toInt(), 1);
-    EXPECT_EQ(Decimal::FromVariant(c.Scalar("select yck from Customer")).ToString(2), k.depositAfter);
-
-    TForm_tjbb_zjlsz f;
-    testing::ShowOnDates(f, settledOn, settledOn);
-    testing::PressKey(f, Qt::Key_F1);
-    const QStringList lines = f.REdit->toPlainText().split('\n');
-    const QStringList rows = lines.filter("Lee Motors");
-    ASSERT_EQ(rows.size(), 1);
-    EXPECT_TRUE(rows[0].endsWith(QString(" ") + k.cash)) << rows[0].toStdString();
-    EXPECT_TRUE(f.REdit->toPlainText().contains(QString("出库收入总金额:￥") + k.cash));
-  }
 }
 
 // A repair order settled at its own checkout records its plate in cphm alone (finance's

@@ -170,9 +170,7 @@ struct SettleResult {
 // Settles in one transaction, under the ledger lock, from the bills as they stand then.
 // What the head records is always what the walk applies plus the surplus the input names
 // (change or deposit): a debt changed since the window listed it, or a bill whose partner
-// is no longer the one named, is refused whole (changed). A sales head also records in
-// yck_je what the settlement did to the customer's stored deposit (the surplus kept less
-// the deposit used), so that the money taken in is C_bcjk_hj + yck_je.
+// is no longer the one named, is refused whole (changed).
 // A negative payment against a positive debt throws vcl::DbError(NegativePaymentRefusal); a
 // surplus kept as deposit for a customer not in the customer file throws
 // vcl::DbError(kNoFileForDeposit).
