@@ -20,11 +20,12 @@ QSet<QString> TableNames(vcl::Connection& conn) {
   return out;
 }
 
-// Lower-case names in the table's order.
+// Lower-case names in the table's order, generated columns among them (SQLite's
+// table_info leaves those out, and they would be added a second time).
 QStringList ColumnNames(vcl::Connection& conn, const QString& table) {
   const QString sql = Pg(conn) ? QStringLiteral("select column_name from information_schema.columns where "
                                                 "table_schema = current_schema() and table_name = :t order by ordinal_position")
-                               : QStringLiteral("select name from pragma_table_info(:t) order by cid");
+                               : QStringLiteral("select name from pragma_table_xinfo(:t) order by cid");
   QStringList out;
   for (const QStringList& row : conn.TextRows(sql, {{"t", Pg(conn) ? table.toLower() : table}}))
     out << row.value(0).toLower();

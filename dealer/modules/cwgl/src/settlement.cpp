@@ -236,6 +236,7 @@ SettleResult Settle(vcl::Connection& conn, const SettleInput& in) {
   // The bills as they stand now (another station may have settled some meanwhile); a bill
   // reopened for editing since it was listed is no longer open and is not paid.
   std::vector<Bill> bills;
+  bool partyChanged = false;
   if (!in.bills.isEmpty()) {
     QStringList marks;
     vcl::Params p;
@@ -245,7 +246,8 @@ SettleResult Settle(vcl::Connection& conn, const SettleInput& in) {
     }
     vcl::Query q(conn);
     const QString extra = in.ledger == Ledger::Repair ? ", cphm, cphm_jm, bdh" : "";
-    q.SetSQL("select id, car_code, " + info.owedCol + " as owed, " + info.amountCol + " as amount" + extra + " from " +
+    q.SetSQL("select id, car_code, " + info.party + " as party, " + info.owedCol + " as owed, " + info.amountCol +
+             " as amount" + extra + " from " +
              info.billTable + " where car_code in (" + marks.join(", ") + ") and " + OpenBillCondition(in.ledger) +
              " order by " + (in.mode == SettleMode::Allocation ? info.dateCol + " asc, " : QString()) +
              "id asc" + conn.dialect().ForUpdate());
@@ -257,6 +259,9 @@ SettleResult Settle(vcl::Connection& conn, const SettleInput& in) {
       b.carCode = q.FieldByName("car_code").AsString();
       b.owed = Decimal::FromField(q.FieldByName("owed"));
       b.amount = Decimal::FromField(q.FieldByName("amount"));
+      // A bill whose partner was renamed since the window listed it is no longer the named
+      // partner's: the head would name a partner the bill no longer has.
+      if (q.FieldByName("party").AsString() != in.partyName) partyChanged = true;
       if (in.ledger == Ledger::Repair) {
         b.cphm = q.FieldByName("cphm").AsString();
         b.cphm_jm = q.FieldByName("cphm_jm").AsString();
@@ -274,10 +279,15 @@ SettleResult Settle(vcl::Connection& conn, const SettleInput& in) {
   // fit what is owed: nothing is written and the window is told to list the bills again.
   Decimal owedNow;
   for (const Bill& b : bills) owedNow += b.owed;
-  if (owedNow != in.D) {
+  if (owedNow != in.D || partyChanged) {
     r.changed = true;
     return r;  // rolled back
   }
+
+  // What the settlement does to the customer's stored deposit: the deposit used is taken
+  // off, a surplus kept as deposit added.
+  const bool keeps = in.ledger == Ledger::Sales && in.surplus == Surplus::SaveAsDeposit && T >= 0 && T > in.D;
+  const Decimal depositChange = in.ledger == Ledger::Sales ? (keeps ? T - in.D : Decimal()) - in.depositUsed : Decimal();
 
   const QString now = Now();
   // The deposit used pays the bills as the money does, so the head counts it with the money
@@ -324,18 +334,13 @@ SettleResult Settle(vcl::Connection& conn, const SettleInput& in) {
   }
 
   if (in.ledger == Ledger::Sales) {
-    // The deposit used is taken off the customer's balance; a surplus kept as deposit is
-    // added to what remains.
     // The deposit shown when the window opened may have been spent since: the balance
     // is tested in the update itself, and a short one undoes the whole settlement.
-    Decimal change = -in.depositUsed;
-    const bool keeps = in.surplus == Surplus::SaveAsDeposit && T >= 0 && T > in.D;
-    if (keeps) change += T - in.D;
     const bool spends = in.depositUsed > 0;
-    if (!change.IsZero() &&
+    if (!depositChange.IsZero() &&
         conn.Exec("update Customer set yck = " + vcl::Dialect::RoundDecimal("yck + :d") + " where khmc = :n" +
                       QString(spends ? " and yck >= :used" : ""),
-                  {{"d", change}, {"n", in.partyName}, {"used", in.depositUsed}}) == 0) {
+                  {{"d", depositChange}, {"n", in.partyName}, {"used", in.depositUsed}}) == 0) {
       if (spends) throw vcl::DbError(QStringLiteral("此客户预留款余额不足，请重新结算！"));
       // A customer without a file row has nowhere to keep the surplus: it would be taken
       // and recorded nowhere.

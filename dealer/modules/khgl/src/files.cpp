@@ -437,16 +437,17 @@ bool PartnerEntryForm::Save() {
     return false;
   }
   vcl::Connection& conn = Data().Conn;
-  if (PartnerNameTaken(conn, kind_, name->text(), EditId)) {
+  const auto taken = [&] {
     vcl::ShowInfo(label + "己存在，请重新输入！", this);
     name->setFocus();
     return false;
-  }
+  };
+  if (PartnerNameTaken(conn, kind_, name->text(), EditId)) return taken();
   if (edits.contains("xyed") && !CheckTypedAmount(edits["xyed"], "信用额度", this)) return false;
   const PartnerValues v = Values();
   try {
     if (EditId.isEmpty()) InsertPartner(conn, kind_, v);
-    else UpdatePartner(conn, kind_, EditId, v, OldName);
+    else if (!UpdatePartner(conn, kind_, EditId, v, OldName)) return taken();
     if (gys->isChecked()) InsertIntoOtherFileIfMissing(conn, kind_, v);
   } catch (const vcl::DbError&) {
     // A failed write is not reported; the entry stays open on the name.

@@ -72,9 +72,78 @@ qlonglong InsertPartner(vcl::Connection& conn, PartnerKind kind, const PartnerVa
   return Insert(conn, PartnerTable(kind), Present(EntryColumns(kind), values), values);
 }
 
-void UpdatePartner(vcl::Connection& conn, PartnerKind kind, const QString& id, const PartnerValues& values,
+namespace {
+
+// A partner's name is the only link between the partner and its bills and ledger rows: a
+// rename carries to every row that names it. The partner's own phone goes to its bills'
+// heads as before.
+struct NamedColumns {
+  const char* table;
+  const char* name;      // the column holding the partner's name
+  const char* initials;  // its pinyin initials, or null
+  const char* wubi;      // its wubi initials, or null
+  const char* only;      // a further condition, or null
+};
+// Customers: the sales side, and the repair side, where a vehicle's owner is taken from
+// the customer file and copied onto its orders and their settlements.
+const NamedColumns kCustomerRows[] = {
+    {"SalesList", "khmc_mx", nullptr, nullptr, nullptr},
+    {"Sales_Log", "khmc", "khmc_jm", nullptr, nullptr},
+    {"Sale_M_History", "khmc", "khmc_jm", nullptr, nullptr},
+    {"Sale_M_History_Mx", "khmc", "khmc_jm", "khmc_wbjm", nullptr},
+    // Rows of beauty members (a member code) name the member's plate, not a customer.
+    {"Sale_M_History_Balance", "khmc", nullptr, nullptr, "updm_khid = ''"},
+    {"RepairCustomer", "khmc", "khmc_jm", nullptr, nullptr},
+    {"Repair", "khmc", "khmc_jm", nullptr, nullptr},
+    {"Repair_Log", "khmc", "khmc_jm", nullptr, nullptr},
+    {"Repair_M_History", "khmc", "khmc_jm", nullptr, nullptr},
+    {"Repair_M_History_Mx", "khmc", "khmc_jm", nullptr, nullptr},
+    {"Repair_M_History_Balance", "khmc", nullptr, nullptr, nullptr},
+};
+const NamedColumns kSupplierRows[] = {
+    {"Storage_M_History", "gys", "gys_jm", "gys_wbjm", nullptr},
+    {"Storage_M_History_Mx", "gys", "gys_jm", "gys_wbjm", nullptr},
+    {"Storage_M_History_Balance", "gys", nullptr, nullptr, nullptr},
+};
+
+// The tables a rename locks before it writes, in the order the ledgers' writers take them
+// (the carry-forward takes a ledger's balances before its settlements and bills, a
+// settlement or a completion takes the settlements before the bills, a vehicle's file
+// before its orders, and a completion adds its buyer to the file last), so that a rename
+// never waits in a circle with one of them. Each bill written before the rename has its
+// locks is renamed with the rest; one begun after waits for the rename.
+const QStringList kCustomerLocks = {"Sale_M_History_Balance", "Repair_M_History_Balance", "Sale_M_History",
+                                    "Repair_M_History",       "Sales",                    "RepairCustomer",
+                                    "Repair",                 "Customer"};
+const QStringList kSupplierLocks = {"Storage_M_History_Balance", "Storage_M_History", "Storage", "Supplier"};
+
+template <size_t N>
+void Rename(vcl::Connection& conn, const NamedColumns (&rows)[N], const QString& oldName, const QString& name,
+            const QString& initials, const QString& wubi) {
+  for (const NamedColumns& r : rows) {
+    QString sets = QString(r.name) + " = :n";
+    if (r.initials) sets += QString(", ") + r.initials + " = :jm";
+    if (r.wubi) sets += QString(", ") + r.wubi + " = :wb";
+    conn.Exec(QString("update %1 set %2 where %3 = :old").arg(r.table, sets, r.name) +
+                  (r.only ? QString(" and ") + r.only : QString()),
+              {{"n", name}, {"jm", initials}, {"wb", wubi}, {"old", oldName}});
+  }
+}
+
+}  // namespace
+
+bool UpdatePartner(vcl::Connection& conn, PartnerKind kind, const QString& id, const PartnerValues& values,
                    const QString& oldName) {
   vcl::Transaction t(conn);
+  const QString name = values.value("khmc").toString();
+  const bool renames = name != oldName;
+  const bool customer = kind == PartnerKind::Customer;
+  if (renames) {
+    for (const QString& table : customer ? kCustomerLocks : kSupplierLocks) vcl::LockTableForWrite(conn, table);
+    // Tested again under the file's lock: another station may have taken the name since
+    // the entry looked.
+    if (PartnerNameTaken(conn, kind, name, id)) return false;
+  }
   QStringList cols = Present(EntryColumns(kind), values);
   cols.removeAll("yck");
   QStringList sets;
@@ -82,17 +151,19 @@ void UpdatePartner(vcl::Connection& conn, PartnerKind kind, const QString& id, c
   vcl::Params p = ParamsOf(cols, values);
   p.Set("id", id.toLongLong());
   conn.Exec("update " + PartnerTable(kind) + " set " + sets.join(", ") + " where id = :id", p);
-  const QString name = values.value("khmc").toString();
-  if (kind == PartnerKind::Customer) {
+  const QString initials = values.value("khmc_jm", QString()).toString();
+  const QString wubi = GetWubiCode(conn, name);
+  if (customer) {
     conn.Exec("update Sales set khmc = :n, khmc_jm = :jm, lxdh = :dh where khmc = :old",
-              {{"n", name}, {"jm", values.value("khmc_jm", QString())}, {"dh", values.value("lxdh", QString())},
-               {"old", oldName}});
+              {{"n", name}, {"jm", initials}, {"dh", values.value("lxdh", QString())}, {"old", oldName}});
+    if (renames) Rename(conn, kCustomerRows, oldName, name, initials, wubi);
   } else {
     conn.Exec("update Storage set gys = :n, gys_jm = :jm, gys_wbjm = :wb, lxdh = :dh where gys = :old",
-              {{"n", name}, {"jm", values.value("khmc_jm", QString())}, {"wb", GetWubiCode(conn, name)},
-               {"dh", values.value("lxdh", QString())}, {"old", oldName}});
+              {{"n", name}, {"jm", initials}, {"wb", wubi}, {"dh", values.value("lxdh", QString())}, {"old", oldName}});
+    if (renames) Rename(conn, kSupplierRows, oldName, name, initials, wubi);
   }
   t.Commit();
+  return true;
 }
 
 bool InsertIntoOtherFileIfMissing(vcl::Connection& conn, PartnerKind from, const PartnerValues& values) {

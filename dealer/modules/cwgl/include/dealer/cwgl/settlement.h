@@ -163,12 +163,14 @@ struct SettleResult {
   std::vector<std::pair<QString, Decimal>> applied;  // bill number, amount
   Decimal recorded;      // C_bcjk_hj
   // The bills still found owe another total than D (settled in part elsewhere since they
-  // were listed): nothing was written (headId 0); list them again and settle afresh.
+  // were listed) or belong to another partner than the one named (renamed since):
+  // nothing was written (headId 0); list them again and settle afresh.
   bool changed = false;
 };
 // Settles in one transaction, under the ledger lock, from the bills as they stand then.
 // What the head records is always what the walk applies plus the surplus the input names
-// (change or deposit): a debt changed since the window listed it is refused whole (changed).
+// (change or deposit): a debt changed since the window listed it, or a bill whose partner
+// is no longer the one named, is refused whole (changed).
 // A negative payment against a positive debt throws vcl::DbError(NegativePaymentRefusal); a
 // surplus kept as deposit for a customer not in the customer file throws
 // vcl::DbError(kNoFileForDeposit).

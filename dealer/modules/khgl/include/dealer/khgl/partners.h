@@ -44,7 +44,12 @@ qlonglong InsertPartner(vcl::Connection& conn, PartnerKind kind, const PartnerVa
 // every Sales row (customers) whose khmc equals oldName gets the new name, initials and
 // phone; every Storage row (suppliers) whose gys equals oldName gets the new name, its
 // pinyin initials, the wubi initials computed afresh from the new name and the phone.
-void UpdatePartner(vcl::Connection& conn, PartnerKind kind, const QString& id,
+// A changed name also reaches every other row that names the partner: for a customer the
+// sales lines, the sales settlements with their details and month balances, the vehicle
+// files it owns, their repair orders with their settlements and month balances, and the
+// void logs; for a supplier the payable settlements with their details and month balances.
+// Returns false, writing nothing, when another row of the file has the new name by then.
+bool UpdatePartner(vcl::Connection& conn, PartnerKind kind, const QString& id,
                    const PartnerValues& values, const QString& oldName);
 
 // Inserts the row into the other file when no row there has the name (the "也是供应商" /
