@@ -137,6 +137,9 @@ CREATE TABLE IF NOT EXISTS Sale_M_History (
   C_sqje_hj {{decimal}} NOT NULL DEFAULT 0,
   C_bcjk_hj {{decimal}} NOT NULL DEFAULT 0,
   C_yh_je {{decimal}} NOT NULL DEFAULT 0,
+  -- what the settlement put into the customer's stored deposit less what it took from it
+  -- (0 on heads written before it was kept): cancelling the settlement undoes it
+  yck_je {{decimal}} NOT NULL DEFAULT 0,
   skr text NOT NULL DEFAULT '',
   jsfs text NOT NULL DEFAULT '',
   jkrq text NOT NULL DEFAULT '',

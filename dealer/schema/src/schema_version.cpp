@@ -83,6 +83,10 @@ void RepairReminderMarks(vcl::Connection& conn) {
 // Version 4: the part look-up's indexes in code point order on PostgreSQL.
 void AddBytewiseLookupIndexes(vcl::Connection& conn) { AddMissingIndexes(conn); }
 
+// Version 5: sales settlements keep what they did to the customer's stored deposit, so that
+// cancelling one can undo it. Heads written before keep 0 and change no deposit when cancelled.
+void AddSettlementDepositColumn(vcl::Connection& conn) { AddMissingColumns(conn); }
+
 }  // namespace
 
 const std::vector<UpgradeStep>& UpgradeSteps() {
@@ -91,6 +95,7 @@ const std::vector<UpgradeStep>& UpgradeSteps() {
       {2, "repair orders' reminder marks default to '0'", RepairReminderMarks},
       {3, "the member book's product lines show their bill's remark", RemakeViews},
       {4, "the part look-up's indexes compare byte by byte on PostgreSQL", AddBytewiseLookupIndexes},
+      {5, "sales settlements keep the change of the customer's stored deposit", AddSettlementDepositColumn},
   };
   return steps;
 }

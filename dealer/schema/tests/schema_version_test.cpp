@@ -188,6 +188,23 @@ TEST_P(SchemaVersionTest, ASetOfVersionThreeGainsThePartLookupIndexes) {
   EXPECT_EQ(Indexes(*conn_), made);
 }
 
+// Cancelling a sales settlement reads what it did to the stored deposit; a set of version 4
+// had no place for it and would fail every cancel.
+TEST_P(SchemaVersionTest, ASetOfVersionFourGainsTheSettlementsDepositChange) {
+  SeedOptions o;
+  o.wubi = false;
+  CreateAccountSet(*conn_, o, "*qx1@");
+  conn_->Exec("alter table Sale_M_History drop column yck_je");
+  conn_->Exec("insert into Sale_M_History (billcode, khmc, C_bcjk_hj) values ('XYS-20240301-001', 'A', 100)");
+  conn_->Exec("delete from SchemaVersion");
+  WriteSchemaVersion(*conn_, 4);
+  EXPECT_EQ(UpgradeAccountSet(*conn_, {}), 4);
+  EXPECT_EQ(StoredSchemaVersion(*conn_), ProgramSchemaVersion());
+  EXPECT_TRUE(Columns(*conn_, "Sale_M_History").contains("yck_je"));
+  EXPECT_EQ(Text("select yck_je from Sale_M_History where billcode = 'XYS-20240301-001'").toDouble(), 0)
+      << "a head written before changes no deposit when cancelled";
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, SchemaVersionTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);
 
 }  // namespace

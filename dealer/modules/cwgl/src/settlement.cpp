@@ -310,6 +310,8 @@ SettleResult Settle(vcl::Connection& conn, const SettleInput& in) {
                {"bz", in.remark},
                {"car_name", in.maker},
                {"car_time", now}};
+  // Kept so that cancelling the settlement can undo exactly this.
+  if (in.ledger == Ledger::Sales) h["yck_je"] = depositChange;
   if (in.ledger != Ledger::Payables) {
     h["sel_fp"] = in.invoice ? "1" : "0";
     h["fpje"] = in.invoiceAmount;
@@ -373,6 +375,34 @@ bool RefundToCard(vcl::Connection& conn, const QString& card, Decimal amount) {
                    {{"v", amount}, {"kh", card}}) > 0;
 }
 
+QString DepositSpentForCancelText(Decimal kept, Decimal left) {
+  return "此收款存入的预留款【￥" + forms::Money(kept) + "】已被使用，客户现余预留款【￥" + forms::Money(left) +
+         "】，不能删除此收款记录！";
+}
+
+QString CustomerGoneForDepositText(const QString& customer) {
+  return "客户【" + customer + "】已不在客户档案中，此收款改动的预留款无法还原，不能删除此收款记录！";
+}
+
+namespace {
+// Undoes what a sales settlement did to the customer's stored deposit: a surplus it kept
+// is taken off again, a deposit it used given back. Heads written before the change was
+// kept record 0 and change nothing, as cancelling did then. Taken in the statement itself
+// and only from a balance that still covers it: a kept surplus spent since cannot come back,
+// and the cancel is refused whole rather than leave the deposit below zero.
+void TakeBackDepositChange(vcl::Connection& conn, const QString& customer, Decimal change) {
+  if (change.IsZero()) return;
+  const bool takes = change > 0;
+  if (conn.Exec("update Customer set yck = " + vcl::Dialect::RoundDecimal("yck - :d") + " where khmc = :n" +
+                    QString(takes ? " and yck >= :d" : ""),
+                {{"d", change}, {"n", customer}}) > 0)
+    return;
+  const QVariant left = conn.Scalar("select coalesce(yck, 0) from Customer where khmc = :n", {{"n", customer}});
+  if (!left.isValid()) throw vcl::DbError(CustomerGoneForDepositText(customer));
+  throw vcl::DbError(DepositSpentForCancelText(change, Decimal::FromVariant(left)));
+}
+}  // namespace
+
 CancelResult CancelSettlement(vcl::Connection& conn, Ledger ledger, qlonglong headId) {
   CancelResult r = TryCancelSettlement(conn, ledger, headId);
   if (!r.cardGone.isEmpty()) throw vcl::DbError(CardGoneForRefundText(r.cardGone));
@@ -387,8 +417,9 @@ CancelResult TryCancelSettlement(vcl::Connection& conn, Ledger ledger, qlonglong
   // Read under the lock: a second station waits here and then finds the head gone.
   LockLedger(conn, ledger);
   vcl::Query head(conn);
-  head.SetSQL("select car_code, C_bcjk_hj" + QString(rep ? ", sel_hs, card_kbh" : "") + " from " + info.headTable +
-              " where id = :id");
+  const bool sales = ledger == Ledger::Sales;
+  head.SetSQL("select car_code, C_bcjk_hj" + QString(rep ? ", sel_hs, card_kbh" : "") +
+              QString(sales ? ", khmc, yck_je" : "") + " from " + info.headTable + " where id = :id");
   head.Bind("id", headId);
   head.Open();
   if (head.IsEmpty()) {
@@ -427,6 +458,9 @@ CancelResult TryCancelSettlement(vcl::Connection& conn, Ledger ledger, qlonglong
       r.refunded = paid;
     }
   }
+  // After the bills, as the settlement changed the deposit after them.
+  if (sales) TakeBackDepositChange(conn, head.FieldByName("khmc").AsString(),
+                                   Decimal::FromField(head.FieldByName("yck_je")));
   conn.Exec("delete from " + info.detailTable + " where glid = :id", {{"id", headId}});
   conn.Exec("delete from " + info.headTable + " where id = :id", {{"id", headId}});
   tx.Commit();

@@ -1,13 +1,17 @@
 // The settlement histories: searching, cancelling through the window, reprint and print.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QTest>
+#include <atomic>
 
 #include "dealer/cwgl/forms.h"
 #include "dealer/cwgl/history.h"
 #include "dealer/form_registry.h"
 #include "dealer/testing/module_fixture.h"
+#include "stations.h"
 #include "vcl/dialogs.h"
+#include "vcl/testing/click.h"
 #ifdef DEALER_HAVE_REPORT
 #include "report/report.h"
 #endif
@@ -194,7 +198,153 @@ TEST_P(HistoryTest, RepairPlateListAndPageKeys) {
   EXPECT_TRUE(fromOrder.GridEh_info->IsVisible());
 }
 
+// Cancelling a sales settlement undoes what it did to the customer's stored deposit.
+class DepositCancelTest : public HistoryTest {
+ protected:
+  void SetUp() override {
+    HistoryTest::SetUp();
+    savedReceipt_ = SettleForm::ReceiptOpener();
+    SettleForm::ReceiptOpener() = [](SettleForm*) {};  // no receipt is printed here
+    conn().Exec("insert into Customer (khmc, khmc_jm, yck) values ('甲%''s', 'J', 0)");
+  }
+  void TearDown() override {
+    SettleForm::ReceiptOpener() = savedReceipt_;
+    HistoryTest::TearDown();
+  }
+  void SetDeposit(Decimal v) { conn().Exec("update Customer set yck = :v", {{"v", v}}); }
+  Decimal Deposit() { return Decimal::FromVariant(conn().Scalar("select yck from Customer")); }
+  Decimal Owed(const QString& bill) {
+    return Decimal::FromVariant(conn().Scalar("select C_sq from Sales where car_code = :c", {{"c", bill}}));
+  }
+  // Settles one bill of 100 in the settle window by keys: "使用预存款" clicked when
+  // `useDeposit`, `paid` typed, F1, yes, and a surplus kept as deposit. The settlement's number.
+  QString SettleInWindow(const QString& bill, const QString& paid, bool useDeposit) {
+    SettleForm s(Ledger::Sales);
+    s.PartyName = "甲%'s";  // handed over by the ledger
+    s.BillList = bill;
+    s.C_sqje_hj->setText("100.00");
+    s.Prepare();
+    s.show();
+    s.jsfs->setCurrentText("现金");
+    s.skr->setCurrentText("admin");
+    if (useDeposit) vcl::testing::Click(s.C_syylk);
+    TypeOver(s.C_bcjk_hj, paid);
+    vcl::ScopedMessageAnswers answers{vcl::MsgResult::Yes, vcl::MsgResult::No};
+    QTest::keyClick(s.C_bcjk_hj, Qt::Key_F1);
+    EXPECT_FALSE(s.SettleCode.isEmpty()) << answers.Texts().join(" | ").toStdString();
+    return s.SettleCode;
+  }
+  // Opens the sales history listing settlement `code` by keys (dates unticked, the number typed, F1).
+  void ListSettlement(HistoryForm& f, const QString& code) {
+    f.Prepare();
+    f.show();
+    for (QCheckBox* tick : {f.rq1.tick, f.rq2.tick})
+      if (tick->isChecked()) vcl::testing::Click(tick);
+    TypeOver(f.billcode, code);
+    QTest::keyClick(f.billcode, Qt::Key_F1);
+    ASSERT_EQ(f.Query_ls.RecordCount(), 1);
+  }
+  // F2 where the keyboard is and yes; the messages shown after the question.
+  static QStringList PressCancel(HistoryForm& f) {
+    vcl::ScopedMessageAnswers answers{vcl::MsgResult::Yes};
+    QWidget* focus = f.focusWidget();
+    EXPECT_NE(focus, nullptr);
+    QTest::keyClick(focus ? focus : &f, Qt::Key_F2);
+    EXPECT_EQ(answers.Texts().value(0), "您确定要删除此条收款记录吗？");
+    return answers.Texts().mid(1);
+  }
+  QStringList CancelInWindow(const QString& code) {
+    HistoryForm f(Ledger::Sales);
+    ListSettlement(f, code);
+    return PressCancel(f);
+  }
+  qlonglong HeadId(const QString& code) {
+    return conn().Scalar("select id from Sale_M_History where billcode = :c", {{"c", code}}).toLongLong();
+  }
+  std::function<void(SettleForm*)> savedReceipt_;
+};
+
+TEST_P(DepositCancelTest, TheCancelPutsTheDepositBackWhereItWas) {
+  struct Case {
+    const char* name;
+    Decimal before;
+    const char* paid;
+    bool useDeposit;
+    Decimal afterSettle;
+    bool writtenBefore;  // a head from before settlements kept their change of the deposit
+    Decimal afterCancel;
+  } cases[] = {
+      {"a surplus kept as deposit is taken back", 5, "130", false, 35, false, 5},
+      {"the deposit used is given back", 80, "20", true, 0, false, 80},
+      {"deposit used and a surplus kept: the difference", 80, "50", true, 30, false, 80},
+      {"a payment in money alone leaves the deposit", 7, "100", false, 7, false, 7},
+      {"a head written before the change keeps the deposit as it is", 5, "130", false, 35, true, 35},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetDeposit(c.before);
+    const QString code = SettleInWindow("XS-1", c.paid, c.useDeposit);
+    EXPECT_EQ(Deposit(), c.afterSettle);
+    EXPECT_EQ(Owed("XS-1"), Decimal(0));
+    if (c.writtenBefore) conn().Exec("update Sale_M_History set yck_je = 0");
+    EXPECT_EQ(CancelInWindow(code), QStringList{});
+    EXPECT_EQ(Deposit(), c.afterCancel);
+    EXPECT_EQ(Owed("XS-1"), Decimal(100));
+    EXPECT_EQ(conn().Scalar("select count(*) from Sale_M_History").toInt(), 0);
+  }
+}
+
+TEST_P(DepositCancelTest, AKeptSurplusSpentSinceOrACustomerGoneRefusesTheCancel) {
+  SetDeposit(5);
+  const QString kept = SettleInWindow("XS-1", "130", false);  // 30 kept: 35
+  const QString spends = SettleInWindow("XS-2", "65", true);  // 35 of it pays XS-2: 0
+  ASSERT_EQ(Deposit(), Decimal(0));
+  EXPECT_EQ(CancelInWindow(kept), QStringList{DepositSpentForCancelText(30, 0)});
+  EXPECT_EQ(Deposit(), Decimal(0)) << "never below zero";
+  EXPECT_EQ(Owed("XS-1"), Decimal(0)) << "the bills stay settled";
+  EXPECT_EQ(conn().Scalar("select count(*) from Sale_M_History_Mx where glid = :id", {{"id", HeadId(kept)}}).toInt(), 1);
+
+  // Once the bill that spent it is cancelled, the deposit is there to take back.
+  EXPECT_EQ(CancelInWindow(spends), QStringList{});
+  EXPECT_EQ(Deposit(), Decimal(35));
+  EXPECT_EQ(Owed("XS-2"), Decimal(100));
+  EXPECT_EQ(CancelInWindow(kept), QStringList{});
+  EXPECT_EQ(Deposit(), Decimal(5));
+  EXPECT_EQ(Owed("XS-1"), Decimal(100));
+
+  // The deposit has nowhere to go back to once the customer left the file.
+  SetDeposit(80);
+  const QString used = SettleInWindow("XS-1", "20", true);
+  conn().Exec("delete from Customer");
+  EXPECT_EQ(CancelInWindow(used), QStringList{CustomerGoneForDepositText("甲%'s")});
+  EXPECT_EQ(Owed("XS-1"), Decimal(0));
+  EXPECT_EQ(conn().Scalar("select count(*) from Sale_M_History").toInt(), 1);
+}
+
+TEST_P(DepositCancelTest, TwoStationsCancellingAtOnceMoveTheDepositOnce) {
+  SetDeposit(5);
+  const QString code = SettleInWindow("XS-1", "130", false);
+  ASSERT_EQ(Deposit(), Decimal(35));
+  HistoryForm stale(Ledger::Sales);  // lists the settlement before the stations cancel it
+  ListSettlement(stale, code);
+  const qlonglong id = HeadId(code);
+  std::atomic<int> cancelled = 0;
+  const auto failures = testing::RunStations(*db_, GetParam(), 2, [&](vcl::Connection& own, int) {
+    if (CancelSettlement(own, Ledger::Sales, id).cancelled) ++cancelled;
+  });
+  for (const std::string& f : failures) EXPECT_EQ(f, "");
+  EXPECT_EQ(cancelled.load(), 1);
+  EXPECT_EQ(Deposit(), Decimal(5));
+  EXPECT_EQ(Owed("XS-1"), Decimal(100));
+  // The window still showing it finds it gone and changes nothing.
+  EXPECT_EQ(PressCancel(stale), QStringList{});
+  EXPECT_TRUE(stale.Query_ls.IsEmpty());
+  EXPECT_EQ(Deposit(), Decimal(5));
+  EXPECT_EQ(Owed("XS-1"), Decimal(100));
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, HistoryTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);
+INSTANTIATE_TEST_SUITE_P(Engines, DepositCancelTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);
 
 }  // namespace
 }  // namespace dealer::cwgl

@@ -170,7 +170,9 @@ struct SettleResult {
 // Settles in one transaction, under the ledger lock, from the bills as they stand then.
 // What the head records is always what the walk applies plus the surplus the input names
 // (change or deposit): a debt changed since the window listed it, or a bill whose partner
-// is no longer the one named, is refused whole (changed).
+// is no longer the one named, is refused whole (changed). A sales head also records in
+// yck_je what the settlement did to the customer's stored deposit (the surplus kept less
+// the deposit used), which cancelling it undoes.
 // A negative payment against a positive debt throws vcl::DbError(NegativePaymentRefusal); a
 // surplus kept as deposit for a customer not in the customer file throws
 // vcl::DbError(kNoFileForDeposit).
@@ -192,8 +194,14 @@ struct CancelResult {
 // columns. A settlement already cancelled changes nothing, so two stations cancelling the
 // same one at once reverse it once. A card that no member holds any more (replaced since)
 // cannot take its money back: vcl::DbError(CardGoneForRefundText), nothing changed.
+// A sales settlement's change of the customer's stored deposit (yck_je) is undone after the
+// bills, as the settlement made it: a kept surplus the customer has spent since is refused
+// with vcl::DbError(DepositSpentForCancelText), a customer no longer in the file with
+// vcl::DbError(CustomerGoneForDepositText); nothing is changed then.
 CancelResult CancelSettlement(vcl::Connection& conn, Ledger ledger, qlonglong headId);
 QString CardGoneForRefundText(const QString& card);
+QString DepositSpentForCancelText(Decimal kept, Decimal left);
+QString CustomerGoneForDepositText(const QString& customer);
 // CancelSettlement for a caller that has more to write in the same transaction and refuses
 // rather than throws: when the card that paid is no member's any more, nothing is changed,
 // `cancelled` stays false and `cardGone` names the card. Other failures throw vcl::DbError.
