@@ -474,10 +474,11 @@ TEST_F(TransferListAfterAKill, TransfersOfAKilledClientFinishWholeInItsNextRun) 
   ASSERT_GE(held, 1u) << "the killed client left no block in the part file";
   ASSERT_LT(held, blocks) << "the killed client had the whole file";
 
-  // Counts the block requests of the restarted client (a fault that changes nothing): the
-  // killed client's requests had all reached the service before it died.
+  // Counts the block requests of the restarted client: the killed client's requests had all
+  // reached the service before it died. Each block takes a while, so that the download's row
+  // stands in the list across several of the window's turns as it would for a person.
   constexpr int kWatched = 100000;
-  ASSERT_TRUE(server.SetFault({.method = "Download.downloadBlock", .count = kWatched}));
+  ASSERT_TRUE(server.SetFault({.method = "Download.downloadBlock", .count = kWatched, .delayMs = 300}));
   ASSERT_TRUE(Open(account.LoginText(), server.hostPort()));
   const std::wstring downTarget = root + L"/down.bin";
   bool partFileSeen = false, downRowSeen = false;
