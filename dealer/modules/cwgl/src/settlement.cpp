@@ -384,24 +384,30 @@ QString CustomerGoneForDepositText(const QString& customer) {
   return "客户【" + customer + "】已不在客户档案中，此收款改动的预留款无法还原，不能删除此收款记录！";
 }
 
-namespace {
-// Undoes what a sales settlement did to the customer's stored deposit: a surplus it kept
-// is taken off again, a deposit it used given back. Heads written before the change was
-// kept record 0 and change nothing, as cancelling did then. Taken in the statement itself
-// and only from a balance that still covers it: a kept surplus spent since cannot come back,
-// and the cancel is refused whole rather than leave the deposit below zero.
-void TakeBackDepositChange(vcl::Connection& conn, const QString& customer, Decimal change) {
+QString DepositSpentForVoidText(Decimal kept, Decimal left) {
+  return "此单据收款存入的预留款【￥" + forms::Money(kept) + "】已被使用，客户现余预留款【￥" + forms::Money(left) +
+         "】，不能作废此单据！";
+}
+
+QString CustomerGoneForVoidText(const QString& customer) {
+  return "客户【" + customer + "】已不在客户档案中，此单据收款改动的预留款无法还原，不能作废此单据！";
+}
+
+void UndoDepositChange(vcl::Connection& conn, const QString& customer, Decimal change, DepositUndo by) {
   if (change.IsZero()) return;
+  // Taken in the statement itself and only from a balance that still covers it.
   const bool takes = change > 0;
   if (conn.Exec("update Customer set yck = " + vcl::Dialect::RoundDecimal("yck - :d") + " where khmc = :n" +
                     QString(takes ? " and yck >= :d" : ""),
                 {{"d", change}, {"n", customer}}) > 0)
     return;
+  const bool cancel = by == DepositUndo::Cancel;
   const QVariant left = conn.Scalar("select coalesce(yck, 0) from Customer where khmc = :n", {{"n", customer}});
-  if (!left.isValid()) throw vcl::DbError(CustomerGoneForDepositText(customer));
-  throw vcl::DbError(DepositSpentForCancelText(change, Decimal::FromVariant(left)));
+  if (!left.isValid())
+    throw vcl::DbError(cancel ? CustomerGoneForDepositText(customer) : CustomerGoneForVoidText(customer));
+  const Decimal now = Decimal::FromVariant(left);
+  throw vcl::DbError(cancel ? DepositSpentForCancelText(change, now) : DepositSpentForVoidText(change, now));
 }
-}  // namespace
 
 CancelResult CancelSettlement(vcl::Connection& conn, Ledger ledger, qlonglong headId) {
   CancelResult r = TryCancelSettlement(conn, ledger, headId);
@@ -459,8 +465,9 @@ CancelResult TryCancelSettlement(vcl::Connection& conn, Ledger ledger, qlonglong
     }
   }
   // After the bills, as the settlement changed the deposit after them.
-  if (sales) TakeBackDepositChange(conn, head.FieldByName("khmc").AsString(),
-                                   Decimal::FromField(head.FieldByName("yck_je")));
+  if (sales)
+    UndoDepositChange(conn, head.FieldByName("khmc").AsString(), Decimal::FromField(head.FieldByName("yck_je")),
+                      DepositUndo::Cancel);
   conn.Exec("delete from " + info.detailTable + " where glid = :id", {{"id", headId}});
   conn.Exec("delete from " + info.headTable + " where id = :id", {{"id", headId}});
   tx.Commit();

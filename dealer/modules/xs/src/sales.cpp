@@ -1019,6 +1019,17 @@ void VoidBill(vcl::Connection& conn, const QString& code, const Actor& actor) {
   mx.Open();
   for (mx.First(); !mx.Eof(); mx.Next())
     settlements.emplace_back(mx.Fields(0).AsLargeInt(), Decimal::FromVariant(mx.Fields(1).Value()));
+  // The settlements of this bill alone go with it, and with them what they did to the
+  // customer's stored deposit: a deposit used comes back, a surplus kept is taken off. The
+  // deposits given back go first, so that a kept surplus may be taken from them; one spent
+  // since refuses the whole void.
+  vcl::Query own(conn);
+  own.SetSQL("select khmc, yck_je from Sale_M_History where car_code = :c and yck_je <> 0 order by yck_je, id");
+  own.Bind("c", code);
+  own.Open();
+  for (own.First(); !own.Eof(); own.Next())
+    cwgl::UndoDepositChange(conn, own.FieldByName("khmc").AsString(), Decimal::FromField(own.FieldByName("yck_je")),
+                            cwgl::DepositUndo::Void);
   conn.Exec("delete from Sale_M_History_Mx where car_code = :c", {{"c", code}});
   conn.Exec("delete from Sale_M_History where car_code = :c", {{"c", code}});
   conn.Exec("delete from SalesList where car_code = :c", {{"c", code}});

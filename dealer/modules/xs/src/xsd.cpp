@@ -1074,7 +1074,13 @@ void TForm_xs_xsd::SB_zfClick() {
   if (!SB_zf->isEnabled()) return;
   if (vcl::MsgBox("您确定要作废此单据吗？", vcl::MsgButtons::YesNo, vcl::MsgIcon::Warning, this) != vcl::MsgResult::Yes)
     return;
-  VoidBill(Data().Conn, car_code->text(), Actor::Current());
+  try {
+    VoidBill(Data().Conn, car_code->text(), Actor::Current());
+  } catch (const vcl::DbError& e) {
+    // Nothing of the void is kept: the bill stays in the window as it was.
+    vcl::MsgBox(e.Message(), vcl::MsgButtons::Ok, vcl::MsgIcon::Error, this);
+    return;
+  }
   car_newcode();
 }
 

@@ -899,6 +899,138 @@ TEST_P(SideClerkTest, CombinedQueryRunsFirstOnTheOpenersMonthOrPeriod) {
   ASSERT_TRUE(OpenForm({.formClass = "TForm_xs_xsd_lscx_zh", .mode = "OK", .owner = &report}));
 }
 
+// A sale of 3 x 35 completed through the window with nothing paid at the counter: the
+// bill owes 105 and finance settles it.
+class VoidDepositTest : public SideClerkTest {
+ protected:
+  QString OwingBill() {
+    Open(BillType::Sale);
+    AddLine("ABC", "3");
+    const QString code = Code();
+    form_->khmc->setText(kCustomer);
+    dealer::testing::TypeOver(form_->C_sfje, "0");
+    Key(form_->C_sfje, Qt::Key_F1);
+    EXPECT_EQ(Money("select C_sq from Sales where car_code = :c", code), 105_d);
+    EXPECT_EQ(Count("select count(*) from Customer where khmc = :c", kCustomer), 1);
+    return code;
+  }
+  // Settles `owed` of the bill alone in finance: `paid` in money, `used` from the deposit,
+  // a surplus kept as deposit.
+  void SettleAlone(const QString& code, Decimal owed, Decimal paid, Decimal used) {
+    cwgl::SettleInput in = Receipt(kCustomer, {code}, owed, paid);
+    in.depositUsed = used;
+    in.surplus = cwgl::Surplus::SaveAsDeposit;
+    ASSERT_NE(cwgl::Settle(conn(), in).headId, 0);
+  }
+  void SetDeposit(Decimal v) { conn().Exec("update Customer set yck = :v where khmc = :n", {{"v", v}, {"n", kCustomer}}); }
+  Decimal Deposit() { return Money("select yck from Customer where khmc = :c", kCustomer); }
+  // F4 on the bill the window shows, answering the question yes; the messages shown.
+  QStringList PressVoid(vcl::ScopedMessageAnswers& answers) {
+    answers.Clear();
+    answers.Push(vcl::MsgResult::Yes);
+    Key(form_->pjbm, Qt::Key_F4);
+    return answers.Texts();
+  }
+  // The same on the bill loaded as an old bill.
+  QStringList VoidInWindow(const QString& code, vcl::ScopedMessageAnswers& answers) {
+    PickOldBill(Qt::Key_F6, answers);
+    EXPECT_EQ(Code(), code);
+    return PressVoid(answers);
+  }
+  static inline const QString kCustomer = QStringLiteral("城东汽修厂");
+};
+
+// The void undoes what the bill's own settlements did to the deposit: a deposit used comes
+// back, a surplus kept goes. A bill paid in parts gets back what it used before its kept
+// surplus is taken, so that a surplus covered by that deposit does not refuse the void.
+TEST_P(VoidDepositTest, VoidUndoesTheDepositChangeOfTheBillsSettlements) {
+  struct Pay {
+    Decimal owed, paid, used;
+  };
+  struct Case {
+    const char* name;
+    Decimal before;
+    std::vector<Pay> pays;
+    Decimal spent;  // by the customer elsewhere after the settlements
+    Decimal settled, after;
+  } const cases[] = {
+      {"deposit used", 150, {{105, 0, 105}}, 0, 45, 150},
+      {"part from the deposit", 150, {{105, 5, 100}}, 0, 50, 150},
+      {"surplus kept", 0, {{105, 150, 0}}, 0, 45, 0},
+      {"used, then a surplus kept, some spent", 50, {{105, 0, 50}, {55, 85, 0}}, 20, 30, 30},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    conn().Exec("update Stock set rksl = 10 where id = :id", {{"id", stock_}});
+    vcl::ScopedMessageAnswers answers;
+    const QString code = OwingBill();
+    SetDeposit(c.before);
+    for (const Pay& p : c.pays) SettleAlone(code, p.owed, p.paid, p.used);
+    ASSERT_EQ(Deposit(), c.settled);
+    SetDeposit(c.settled - c.spent);
+
+    EXPECT_EQ(VoidInWindow(code, answers), QStringList{"您确定要作废此单据吗？"});
+    EXPECT_EQ(Deposit(), c.after);
+    // Gone (its number may be reserved again for the fresh bill the window moved to).
+    EXPECT_EQ(Count("select count(*) from Sales where car_code = :c and car_bs <> '0'", code), 0);
+    EXPECT_EQ(Count("select count(*) from Sale_M_History where car_code = :c", code), 0);
+    EXPECT_DOUBLE_EQ(Qty(stock_), 10);
+    EXPECT_EQ(form_->Query_xs.RecordCount(), 0);  // on to a new bill
+  }
+}
+
+// A kept surplus the customer has spent since cannot be taken back: the void is refused
+// with the amounts, and the bill, its stock, its settlement and the deposit stay as they were.
+TEST_P(VoidDepositTest, VoidOfABillWhoseKeptSurplusWasSpentIsRefusedWhole) {
+  vcl::ScopedMessageAnswers answers;
+  const QString code = OwingBill();
+  SetDeposit(0);
+  SettleAlone(code, 105, 150, 0);
+  ASSERT_EQ(Deposit(), 45_d);
+  SetDeposit(12);  // 30 of it spent on another bill
+
+  EXPECT_EQ(VoidInWindow(code, answers), (QStringList{"您确定要作废此单据吗？", cwgl::DepositSpentForVoidText(45, 12)}));
+  EXPECT_EQ(cwgl::DepositSpentForVoidText(45, 12),
+            "此单据收款存入的预留款【￥45.00】已被使用，客户现余预留款【￥12.00】，不能作废此单据！");
+  EXPECT_EQ(Deposit(), 12_d);
+  EXPECT_EQ(Text("select car_bs from Sales where car_code = :c", code), "2");
+  EXPECT_EQ(Count("select count(*) from SalesList where car_code = :c", code), 1);
+  EXPECT_EQ(Money("select C_bcjk_hj from Sale_M_History where car_code = :c", code), 105_d);
+  EXPECT_EQ(Count("select count(*) from Sale_M_History_Mx where car_code = :c", code), 1);
+  EXPECT_EQ(Count("select count(*) from Sales_Log where car_code = :c", code), 0);
+  EXPECT_DOUBLE_EQ(Qty(stock_), 7);
+  EXPECT_EQ(Code(), code);  // the window keeps the bill
+  EXPECT_EQ(form_->Query_xs.RecordCount(), 1);
+
+  // Once the customer's deposit covers it again, the void goes through.
+  SetDeposit(45);
+  EXPECT_EQ(PressVoid(answers), QStringList{"您确定要作废此单据吗？"});
+  EXPECT_EQ(Deposit(), 0_d);
+  EXPECT_DOUBLE_EQ(Qty(stock_), 10);
+}
+
+// Two workstations voiding the same bill at once, and then a window that still shows it:
+// the deposit the bill used comes back once.
+TEST_P(VoidDepositTest, TheDepositComesBackOnceWhoeverVoidsTheBill) {
+  vcl::ScopedMessageAnswers answers;
+  const QString code = OwingBill();
+  SetDeposit(150);
+  SettleAlone(code, 105, 0, 105);
+  PickOldBill(Qt::Key_F6, answers);
+  ASSERT_EQ(Code(), code);
+
+  const auto voiding = [&](vcl::Connection& own) { VoidBill(own, code, actor_); };
+  EXPECT_EQ(vcl::testing::RunTwoStations(*db_, GetParam(), voiding, voiding), std::vector<std::string>(2));
+  EXPECT_EQ(Deposit(), 150_d);
+  EXPECT_EQ(Count("select count(*) from Sales_Log where car_code = :c", code), 1);
+
+  EXPECT_EQ(PressVoid(answers), QStringList{"您确定要作废此单据吗？"});
+  EXPECT_EQ(Deposit(), 150_d);
+  EXPECT_DOUBLE_EQ(Qty(stock_), 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, VoidDepositTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);
+
 INSTANTIATE_TEST_SUITE_P(Engines, SideClerkTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);
 
 }  // namespace

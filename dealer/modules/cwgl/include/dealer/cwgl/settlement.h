@@ -207,6 +207,20 @@ QString CustomerGoneForDepositText(const QString& customer);
 // `cancelled` stays false and `cardGone` names the card. Other failures throw vcl::DbError.
 CancelResult TryCancelSettlement(vcl::Connection& conn, Ledger ledger, qlonglong headId);
 
+// Who undoes a sales settlement's deposit change: cancelling the settlement, or voiding the
+// one bill it settled (the refusal names what cannot be done).
+enum class DepositUndo { Cancel, Void };
+// Inside a transaction holding the sales ledger lock: undoes `change`, what a sales
+// settlement did to the stored deposit of `customer` (its yck_je): a surplus it kept is taken
+// off again, a deposit it used given back; 0 (heads written before the change was kept)
+// changes nothing. A kept surplus the customer has spent since cannot come back:
+// vcl::DbError(DepositSpentForCancelText / DepositSpentForVoidText) rather than a deposit
+// below zero; a customer no longer in the file: vcl::DbError(CustomerGoneForDepositText /
+// CustomerGoneForVoidText). The caller's transaction is then to be rolled back whole.
+void UndoDepositChange(vcl::Connection& conn, const QString& customer, Decimal change, DepositUndo by);
+QString DepositSpentForVoidText(Decimal kept, Decimal left);
+QString CustomerGoneForVoidText(const QString& customer);
+
 // Inside a transaction: `amount` goes back to member card `card`, a relative update of the
 // stored value of every member row holding it (a settlement took it from all of them). False,
 // with nothing changed, when no member holds the card any more (replaced since).

@@ -287,7 +287,10 @@ CompletionResult CompleteBill(vcl::Connection& conn, const QString& code, BillTy
 
 // Voids the bill: copies head and lines into the void log, gives back what its posted
 // lines took from stock, deletes its settlement rows, its lines and its head, and takes
-// the bill out of a settlement that also covered other bills. All or nothing.
+// the bill out of a settlement that also covered other bills. All or nothing. The
+// settlements of the bill alone undo what they did to the customer's stored deposit
+// (cwgl::UndoDepositChange); a kept surplus spent since refuses the void with
+// vcl::DbError(cwgl::DepositSpentForVoidText), nothing changed.
 void VoidBill(vcl::Connection& conn, const QString& code, const Actor& actor);
 
 // The completion serial after `highest` (empty: none) for prefix and period, and the
