@@ -119,6 +119,15 @@ void ApiModule::PostEngine(uint32_t id, uint32_t wParam, uintptr_t lParam) {
   if (engine) engine->PostMessage(id, wParam, lParam);
 }
 
+void ApiModule::DropQueuedDownloads() {
+  std::pair<std::wstring, std::wstring> request;
+  while (downloads.Pop(request)) {
+  }
+  std::wstring cancel;
+  while (downloadCancels.Pop(cancel)) {
+  }
+}
+
 void ApiModule::Init(const std::wstring& callerKind) {
   std::lock_guard<std::recursive_mutex> hold(lock);
   ctx.Init(callerKind);
@@ -312,6 +321,8 @@ SyncStatusRecord* CCloudApi::GetSyncStatus(SyncStatusRecord* record) {
 void CCloudApi::SetUser(const wchar_t* user, int32_t type, const wchar_t* password) {
   ApiModule& m = Module();
   m.ctx.SetRememberLogin(0);
+  // Before the engine's next step: requests of the user before never run for this one.
+  if (m.ctx.userName != Text(user)) m.DropQueuedDownloads();
   m.StartWorkers();
   engine::WriteSyncLog(0, L"SetUser %s, type %d\r\n", Text(user), type);
   m.ctx.SetUser(Text(user), type);
@@ -344,6 +355,9 @@ void CCloudApi::UserRequest(int32_t code) {
     m.view.PostClearView(1);
     m.thumbs.CancelAllQueued(7);
     SaveOnLogout();
+    // The user's asked downloads stay in the user's file for the next sign-in of that user.
+    m.DropQueuedDownloads();
+    if (m.parts) m.parts->Paths().LeaveRememberedDownloads();
   }
 }
 
@@ -909,7 +923,10 @@ void CCloudApi::ClearUserData(const wchar_t* user, int32_t, int32_t mode) {
                        engine::DeletePath(util::JoinPath(userDir, L"filecache.db")) ? 1 : 0);
   engine::WriteSyncLog(0, L"[ClearUserData] suggest del ok:%d\r\n",
                        engine::DeletePath(util::JoinPath(userDir, L"suggest.ini")) ? 1 : 0);
-  if (mode == 2) engine::WriteSyncLog(0, L"[ClearUserData] user ini dir :%d\r\n", engine::DeletePath(userDir) ? 1 : 0);
+  if (mode == 2) {
+    if (m.parts) m.parts->Paths().LeaveRememberedDownloads(util::JoinPath(userDir, L"down.dat"));
+    engine::WriteSyncLog(0, L"[ClearUserData] user ini dir :%d\r\n", engine::DeletePath(userDir) ? 1 : 0);
+  }
   engine::WriteSyncLog(0, L"[CleanPrivate] end.\r\n");
 }
 

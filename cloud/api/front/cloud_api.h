@@ -59,6 +59,9 @@ struct ApiModule : ICacheHost, IViewHost, IThumbHost {
   void StartWorkers();
   void ApplyLogSettings();
   void PostEngine(uint32_t id, uint32_t wParam = 0, uintptr_t lParam = 0);
+  // The user's download requests and cancels the engine has not taken yet are dropped (at a
+  // sign-out or a change of user: they are never run for another account).
+  void DropQueuedDownloads();
 
   std::recursive_mutex lock;
   ApiContext ctx;

@@ -78,6 +78,13 @@ void TransferPaths::KeepRememberedDownloadsIn(const std::wstring& path) {
   engine::WriteSyncLog(0, L"[UI] download requests loaded: %d\r\n", static_cast<int>(remembered_.size()));
 }
 
+void TransferPaths::LeaveRememberedDownloads(const std::wstring& path) {
+  std::lock_guard<std::mutex> hold(rememberedLock_);
+  if (!path.empty() && path != rememberedFile_) return;
+  rememberedFile_.clear();
+  remembered_.clear();
+}
+
 void TransferPaths::SaveRemembered() {
   if (rememberedFile_.empty()) return;
   std::wstring text;

@@ -57,6 +57,10 @@ class TransferPaths {
   // in place of those in memory: a download asked for and not ended goes on in the next run.
   // An empty path keeps them in memory only.
   void KeepRememberedDownloadsIn(const std::wstring& path);
+  // The user signed out, or the data folder of the user whose file is `path` was cleared (an
+  // empty path: whichever file): the remembered downloads leave memory and nothing more is
+  // written to their file, which stays as it is.
+  void LeaveRememberedDownloads(const std::wstring& path = std::wstring());
   // Replaces an earlier request of the same path.
   void RememberDownload(const std::wstring& requestPath, const RememberedDownload& request);
   void ForgetDownload(const std::wstring& requestPath);

@@ -122,6 +122,22 @@ bool TransferParts::DownloadPendingUnder(const std::wstring& serverPath, const s
 }
 
 void TransferParts::EndSyncTransfers() {
+  // Downloads queued and not started yet end too: they would start at the next sign-in,
+  // which may be another account's.
+  std::vector<std::wstring> queued;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    for (auto it = queued_.begin(); it != queued_.end();) {
+      if (!it->download) {
+        ++it;
+        continue;
+      }
+      engine::WriteSyncLog(0, L"[EVENT] download cancel. cancel all %s\r\n", it->item.serverPath);
+      queued.push_back(it->item.serverPath);
+      it = queued_.erase(it);
+    }
+  }
+  for (const std::wstring& serverPath : queued) ForgetRequestedDownload(serverPath);
   const auto downloads = TakeTasks([](CSyncFile& t) { return t.IsDownload() && t.GetKind() == kTransferSync; },
                                    L"[EVENT] download cancel. cancel all %s\r\n");
   for (const auto& task : downloads) ForgetRequestedDownload(task->GetItem().serverPath);

@@ -155,6 +155,14 @@ void TransferQueues::ScheduleDownloadsOnce() {
         }
       if (!next) break;
       const SyncFileRecord record = next->Record();
+      if (record.size == 0) {
+        // Made here without a download; a failure ends the task as a disk error of a download.
+        const bool made = MakeEmptyFile(record);
+        if (made) AddFinishedFile(LocalPathOf(record.serverPath), record);
+        ++runningDownloads_;
+        next->ReportEnd(made ? kErrOk : kErrFileUsing, 0, L"");
+        continue;
+      }
       if (CopyFromSameHash(record)) {
         // In place without a download: ends as a successful one.
         AddFinishedFile(LocalPathOf(record.serverPath), record);
@@ -394,8 +402,9 @@ void TransferQueues::OnTransferDone(CSyncFile* task, int32_t type, int32_t code,
         if (env_.status) env_.status->DelFileStatus(localPath);
         if (env_.journal) env_.journal->DeleteEntry(record.serverPath);
       } else {
+        ++failedDiskDownloads;
         if (env_.status) env_.status->SetFileStatus(localPath, kItemErr, record.type);
-        if (env_.reportError) env_.reportError(kErrFileUsing, kCodeNotFound, localPath);
+        ReportRetried(kErrFileUsing, kCodeNotFound, localPath);
       }
     } else if (type == kErrPausedAtEnd) {
       // Only counted: the file is neither marked failed nor reported to the client.
@@ -405,8 +414,10 @@ void TransferQueues::OnTransferDone(CSyncFile* task, int32_t type, int32_t code,
       if (soon) ++failedDownloads;
       if (disk) ++failedDiskDownloads;
       if (env_.status) env_.status->SetFileStatus(localPath, kItemErr, record.type);
-      const auto& report = (soon || disk) && env_.reportRetried ? env_.reportRetried : env_.reportError;
-      if (report) report(type, code, localPath);
+      if (soon || disk)
+        ReportRetried(type, code, localPath);
+      else if (env_.reportError)
+        env_.reportError(type, code, localPath);
     }
     owned.reset();
     if (runningDownloads_ > 0) --runningDownloads_;
@@ -533,7 +544,7 @@ bool TransferQueues::IsUploadCommitting(const std::wstring& serverPath) const {
 bool TransferQueues::ResolveDownloadConflict(const std::wstring& localPath, const SyncFileRecord& record) {
   FileInfo info{};
   if (!engine::GetFileInfo(localPath, info)) return true;
-  if (info.isDirectory) return ConflictRename(localPath, "dir_vs_file") == 1;
+  if (info.isDirectory) return MoveConflictAside(localPath, "dir_vs_file") == 1;
   SyncFileRecord row;
   if (env_.journal && env_.journal->GetEntry(record.serverPath, row) &&
       engine::SameFileTime(static_cast<uint32_t>(info.lastWriteTime), row.modifyTime, false) &&
@@ -543,10 +554,21 @@ bool TransferQueues::ResolveDownloadConflict(const std::wstring& localPath, cons
     engine::WriteSyncLog(0, L"[ResolveDownloadConflict] hashing %s\r\n", localPath);
     if (engine::SameDigest(engine::HashFileBlocks(localPath), record.contentHash)) return true;
   }
-  return ConflictRename(localPath, "after_down") == 1;
+  return MoveConflictAside(localPath, "after_down") == 1;
 }
 
 int TransferQueues::ConflictRename(const std::wstring& localPath, const std::string& reason) {
+  const int moved = MoveConflictAside(localPath, reason);
+  if (moved != 1) ++failedDiskDownloads;
+  return moved;
+}
+
+void TransferQueues::ReportRetried(int32_t type, int32_t code, const std::wstring& text) {
+  const auto& report = env_.reportRetried ? env_.reportRetried : env_.reportError;
+  if (report) report(type, code, text);
+}
+
+int TransferQueues::MoveConflictAside(const std::wstring& localPath, const std::string& reason) {
   if (env_.conflict) env_.conflict(GetExtension(localPath, false), reason);
   if (!engine::PathExists(localPath)) {
     engine::WriteSyncLog(0, L"[Conflict] src not exists %s\r\n", localPath);
@@ -558,7 +580,7 @@ int TransferQueues::ConflictRename(const std::wstring& localPath, const std::str
   // A plain move that never replaces: a backup of the same second stays as it is.
   if (engine::PathExists(backup) || !engine::MovePath(localPath, backup)) {
     engine::WriteSyncLog(0, L"[Conflict] rename failed, error %d\r\n", static_cast<int>(GetLastError()));
-    if (env_.reportError) env_.reportError(kErrFileUsing, 0, localPath);
+    ReportRetried(kErrFileUsing, 0, localPath);
     return 0;
   }
   SetFileAttributesW(backup.c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -595,15 +617,23 @@ int TransferQueues::DeletePriorConflictBackups(const std::wstring& localPath) {
   return 1;
 }
 
+bool TransferQueues::MakeEmptyFile(const SyncFileRecord& record) {
+  const std::wstring destination = LocalPathOf(record.serverPath);
+  // A local file the cloud's empty one would replace is kept beside it, as before a download.
+  if (!ResolveDownloadConflict(destination, record)) return false;
+  engine::CreateDirectoryTree(destination, false);
+  HANDLE file = engine::CreateFileLongPath(destination, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    engine::WriteSyncLog(0, L"[download] file zero %s not made, error %d\r\n", record.serverPath,
+                         static_cast<int>(GetLastError()));
+    return false;
+  }
+  CloseHandle(file);
+  return engine::SetFileTimes(destination, record.createTime, record.modifyTime);
+}
+
 bool TransferQueues::CopyFromSameHash(const SyncFileRecord& record) {
   const std::wstring destination = LocalPathOf(record.serverPath);
-  if (record.size == 0) {
-    engine::CreateDirectoryTree(destination, false);
-    HANDLE file = engine::CreateFileLongPath(destination, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    CloseHandle(file);
-    return engine::SetFileTimes(destination, record.createTime, record.modifyTime);
-  }
   SyncFileRecord row;
   if (!env_.journal || record.contentHash.empty() || !env_.journal->FindByHash(record.contentHash, row) ||
       row.size != record.size)
@@ -631,7 +661,9 @@ void TransferQueues::KeepEditBesideMovedCloud(const std::wstring& localPath, con
   // Copied, not moved: a move would reach the change queue as a rename of the cloud's file.
   if (engine::PathExists(backup) || CopyViaTemp(localPath, backup) != 0) {
     engine::WriteSyncLog(0, L"[Conflict] copy failed, error %d\r\n", static_cast<int>(GetLastError()));
-    if (env_.reportError) env_.reportError(kErrFileUsing, 0, localPath);
+    // The retry pass compares again and keeps the edit then, before the cloud's version comes.
+    ++failedDiskDownloads;
+    ReportRetried(kErrFileUsing, 0, localPath);
     if (env_.status) env_.status->SetFileStatus(localPath, kItemErr, uploaded.type);
     return;
   }

@@ -119,7 +119,11 @@ class TransferQueues : public ITransferHost {
   bool IsQuickRenameOfGone(const SyncEvent& first, const SyncEvent& second);
 
   // ---- conflicts ----
+  // A local item that is moved away and fails (a file held, a folder that takes no change):
+  // shown without holding the pass, and the retry pass tries again.
   bool ResolveDownloadConflict(const std::wstring& localPath, const SyncFileRecord& record) override;
+  // For the comparisons: a move that failed also counts as a download that failed on the disk
+  // (the download's own end counts those of ResolveDownloadConflict).
   int ConflictRename(const std::wstring& localPath, const std::string& reason);
   int DeletePriorConflictBackups(const std::wstring& localPath);
   bool CopyFromSameHash(const SyncFileRecord& record);
@@ -196,6 +200,12 @@ class TransferQueues : public ITransferHost {
   std::map<const CSyncFile*, const SyncEvent*> uploadEvents_;
   engine::LocalBlockCache blockCache_;
   void ScheduleDownloadsOnce();
+  // Puts an empty cloud file in place without a download; false when it could not be.
+  bool MakeEmptyFile(const SyncFileRecord& record);
+  // 1 when the item was moved to its backup name or is not there, 0 when the move failed.
+  int MoveConflictAside(const std::wstring& localPath, const std::string& reason);
+  // ReportSyncError for an error the retry pass takes up again.
+  void ReportRetried(int32_t type, int32_t code, const std::wstring& text);
   int runningDownloads_ = 0;
   bool scheduling_ = false;
   uint64_t savedBytes_ = 0;

@@ -78,6 +78,16 @@ class Interface : public ::testing::Test {
     }
     return false;
   }
+  // A file of five bytes in the cloud that is not downloaded here, as a listing shows it.
+  void CacheCloudFile(const std::wstring& rel) {
+    CloudNode n;
+    n.serverPath = L"\\" + rel.substr(1);
+    n.name = rel.substr(1);
+    n.size = 5;
+    n.ver = 1;
+    n.hash = L"0123456789abcdef0123456789abcdef01234567";
+    Module().cache.Update(root + rel, n, kItemNotDown, false, false, true);
+  }
   void Cache(const std::wstring& rel, uint32_t state, bool folder = false) {
     CloudNode n;
     n.isFolder = folder;
@@ -913,15 +923,7 @@ TEST_F(Interface, ADownloadAskedForWhileUploadingKeepsTheDownloadsAskedForBefore
   std::pair<std::wstring, std::wstring> stale;
   while (Module().downloads.Pop(stale)) {
   }
-  for (const wchar_t* name : {L"/first.txt", L"/second.txt"}) {
-    CloudNode n;
-    n.serverPath = std::wstring(L"\\") + (name + 1);
-    n.name = name + 1;
-    n.size = 5;
-    n.ver = 1;
-    n.hash = L"0123456789abcdef0123456789abcdef01234567";
-    Module().cache.Update(root + name, n, kItemNotDown, false, false, true);
-  }
+  for (const wchar_t* name : {L"/first.txt", L"/second.txt"}) CacheCloudFile(name);
   skyapi::testing::LogCapture log;
   auto decided = [&](const wchar_t* server) {  // the manual download's decisions for the file
     return log.Count(std::wstring(L"   ") + server + L"\ndown - no local");
@@ -1006,6 +1008,72 @@ TEST_F(Interface, AManualDownloadThatEndedIsNotAskedForAgainAfterACompare) {
   while (Module().downloads.Pop(stale)) {
   }
   for (const auto& [relative, folder] : items) Module().cache.Delete(root + relative, true);
+  engine.CloseJournal();
+  engine.ResetEngineData();
+}
+
+// The downloads one account asked for stay that account's. A sign-out keeps the remembered
+// ones in the user's file for that user's next sign-in and drops the requests the engine had
+// not taken; the next account's download step and compares start none of them, after a
+// sign-out or a direct change of user. A user's data cleared with its folder leaves none of
+// its downloads in memory.
+TEST_F(Interface, DownloadsAskedForByOneAccountNeverStartForAnother) {
+  Module().engine->Stop();  // the test is the engine thread
+  FrontParts& parts = *Module().parts;
+  CLocalStoreMgr& engine = *Module().engine;
+  const auto signIn = [&](const wchar_t* user) {
+    api->SetUser(user, 0, (std::wstring(L"Q=") + user + L";T=t;").c_str());
+    engine.Stop();  // SetUser starts it
+    api->SetDiskRoot(root.c_str(), L"/");
+    api->StopMonitor();
+    engine.ChangeState(kStateLoginOk);
+    engine.InitUserData();
+    engine.ChangeState(kStateOk);
+  };
+  const auto signOut = [&] {
+    api->Logout();
+    engine.ProcUserRequest(kRequestStopSync);  // the engine thread's part of the sign-out
+    engine.ProcUserRequest(kRequestLogout);
+  };
+  const auto ask = [&](const wchar_t* relative) {
+    CacheCloudFile(relative);
+    return api->DownloadFile((root + relative).c_str(), L"");
+  };
+  // What the signed-in account's step and compare start or remember.
+  const auto started = [&] {
+    parts.DownloadAndCompareStep();
+    parts.CompareHost().AfterCompare();
+    parts.DownloadAndCompareStep();  // starts what the compare queued
+    std::vector<std::wstring> paths;
+    for (const auto& [path, request] : parts.Paths().CopyRememberedDownloads()) paths.push_back(path);
+    for (const wchar_t* server : {L"\\asked.txt", L"\\queued.txt", L"\\other.txt"})
+      if (parts.Paths().IsDownloadingPath(server)) paths.push_back(std::wstring(L"downloading ") + server);
+    return paths;
+  };
+  const std::wstring firstFile = Module().ctx.GetUserDir(L"u1") + L"/down.dat";
+  signIn(L"u1");
+  ASSERT_EQ(ask(L"/asked.txt"), 1);
+  ASSERT_EQ(started(), (std::vector<std::wstring>{root + L"/asked.txt", L"downloading \\asked.txt"}));
+  ASSERT_EQ(ask(L"/queued.txt"), 1);  // not taken by the engine before the sign-out
+  signOut();
+  EXPECT_TRUE(parts.Paths().CopyRememberedDownloads().empty()) << "the signed-out user's downloads stayed in memory";
+  ASSERT_TRUE(std::filesystem::exists(win::WideToUtf8(firstFile))) << "the signed-out user's file went";
+
+  signIn(L"u2");
+  EXPECT_EQ(started(), std::vector<std::wstring>{}) << "the first account's downloads started for the second";
+  // A request of this account, then a change of user without a sign-out.
+  ASSERT_EQ(ask(L"/other.txt"), 1);
+  signIn(L"u1");
+  CacheCloudFile(L"/asked.txt");  // as the compare finds it in the cloud
+  EXPECT_EQ(started(), (std::vector<std::wstring>{root + L"/asked.txt", L"downloading \\asked.txt"}))
+      << "the first account's remembered download did not go on at its next sign-in";
+
+  signOut();
+  api->ClearUserData(L"u1", 0, 2);
+  EXPECT_FALSE(std::filesystem::exists(win::WideToUtf8(firstFile)));
+  signIn(L"u2");
+  EXPECT_EQ(started(), std::vector<std::wstring>{});
+  engine.CancelAllTasks();
   engine.CloseJournal();
   engine.ResetEngineData();
 }

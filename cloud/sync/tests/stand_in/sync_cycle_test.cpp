@@ -24,7 +24,12 @@
 #include <tuple>
 #include <vector>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "../../../../platform/win/tests/child_process.h"
 #include "api_client.h"
@@ -104,6 +109,38 @@ class Codes {
   std::map<int32_t, int> count_;
   std::map<int32_t, std::string> last_;
   std::pair<std::wstring, std::map<std::wstring, int32_t>> nodeList_;
+};
+
+// Keeps a folder from any change (no entry made, moved or removed in it; the files in it stay
+// writable) while it lives: read-only, or immutable for root, whom no mode bit stops.
+class HeldFolder {
+ public:
+  explicit HeldFolder(fs::path folder) : folder_(std::move(folder)) { held_ = Set(true); }
+  ~HeldFolder() { Release(); }
+  HeldFolder(const HeldFolder&) = delete;
+  HeldFolder& operator=(const HeldFolder&) = delete;
+  bool held() const { return held_; }
+  void Release() {
+    if (held_) Set(false);
+    held_ = false;
+  }
+
+ private:
+  bool Set(bool on) {
+    if (geteuid() != 0) return chmod(folder_.c_str(), on ? 0555 : 0755) == 0;
+    const int fd = open(folder_.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok) {
+      flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+      ok = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    close(fd);
+    return ok;
+  }
+  fs::path folder_;
+  bool held_ = false;
 };
 
 class SyncCycle : public ::testing::Test {
@@ -813,6 +850,61 @@ TEST_F(SyncCycle, RetryPassesBackOffWhileTheServiceStaysAwayAndStartOverAfterAPa
   ASSERT_TRUE(server_.ClearFaults());
   EXPECT_EQ(RetryWaits(from).front(), kFirst) << ChildLog().substr(from);
   ASSERT_TRUE(WaitFor(whole("again.bin", again), std::chrono::seconds(60))) << ChildLog().substr(from);
+}
+
+// Local files that the journal does not know stand where cloud files come down, one of them
+// empty in the cloud (made without a download); each is kept beside its place under its
+// backup name. While their folder takes no change the moves fail: the local files stay as
+// they are, the error does not hold the pass, other files still come down, and the retry
+// pass moves them once the folder is let go.
+TEST_F(SyncCycle, ALocalFileThatCannotBeMovedAsideWaitsForTheRetryPassWithoutHoldingThePass) {
+  constexpr uint32_t kFirst = 200;
+  auto passEnded = [&](size_t from) { return ChildLog().find("--------- sync finish", from) != std::string::npos; };
+  // The folder reaches the cloud from here first.
+  fs::create_directories(box_ / "held");
+  pid_t child = StartSyncProcess(kFirst);
+  testchild::Guard guard{child};
+  ASSERT_TRUE(WaitFor([&] { return passEnded(0) && OnService(L"\\held\\"); }, std::chrono::seconds(60))) << ChildLog();
+  ASSERT_EQ(kill(child, SIGKILL), 0);
+  ASSERT_EQ(testchild::Wait(child), 100 + SIGKILL);
+  child = 0;
+
+  const std::string cloud = UploadBlocksElsewhere(L"\\held\\a.bin", 1, 81);
+  ASSERT_TRUE(UploadElsewhere(L"\\held\\e.txt", ""));
+  Write("held/a.bin", "mine a");
+  Write("held/e.txt", "mine e");
+  HeldFolder held(box_ / "held");
+  if (!held.held()) GTEST_SKIP() << "this file system cannot keep a folder from changes";
+  const size_t from = ChildLog().size();
+  child = StartSyncProcess(kFirst);
+  ASSERT_TRUE(WaitFor([&] { return passEnded(from); }, std::chrono::seconds(60))) << ChildLog().substr(from);
+  const std::string log = ChildLog().substr(from);
+  EXPECT_NE(log.find("[Conflict] rename failed"), log.rfind("[Conflict] rename failed")) << "both moves were tried\n" << log;
+  ASSERT_FALSE(RetryWaits(from).empty()) << log;
+  EXPECT_EQ(RetryWaits(from).front(), kFirst * CLocalStoreMgr::kRetryCeilingTimes) << log;
+  EXPECT_EQ(tree_.Read("box/held/a.bin"), "mine a");
+  EXPECT_EQ(tree_.Read("box/held/e.txt"), "mine e");
+
+  const std::string other = UploadBlocksElsewhere(L"\\free.bin", 1, 82);
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(box_ / "free.bin") && tree_.Read("box/free.bin") == other; },
+                      std::chrono::seconds(60)))
+      << ChildLog().substr(from);
+  EXPECT_EQ(tree_.Read("box/held/e.txt"), "mine e");
+
+  held.Release();
+  auto backupOf = [&](const std::string& base) {
+    std::error_code ec;
+    for (fs::directory_iterator it(box_ / "held", ec), end; !ec && it != end; it.increment(ec))
+      if (it->path().filename().string().starts_with(base + "("))
+        return tree_.Read("box/held/" + it->path().filename().string());
+    return std::string("(none)");
+  };
+  auto settled = [&] {
+    std::error_code ec;
+    return tree_.Read("box/held/a.bin") == cloud && fs::file_size(box_ / "held/e.txt", ec) == 0 && !ec &&
+           backupOf("a") == "mine a" && backupOf("e") == "mine e";
+  };
+  ASSERT_TRUE(WaitFor(settled, std::chrono::seconds(60))) << ChildLog().substr(from);
 }
 
 // The process of the test above: skysync made as the library makes it (interface object,
