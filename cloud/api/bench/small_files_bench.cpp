@@ -33,7 +33,8 @@
 // keeping N uploads in flight, its max_upload_req, to set beside the peer of N connections),
 // "seq" (one libcurl client), "parN" (N libcurl clients on connections of their own) and
 // "parNxK" (the N clients spread in turn over K servers, each with an account of its own: what
-// one server gives against what K give). The table's "same in flight" column sets engineN
+// one server gives against what K give), "multiN" (the N clients' handles on one libcurl
+// multi handle, driven by one thread) and "multiNtT" (spread over T such threads). The table's "same in flight" column sets engineN
 // beside parN when both ran; neither it nor "engine/peer wall" is given for a peer on K
 // servers, which has K times the engine's server.
 //
@@ -191,56 +192,104 @@ bool ReadFile(const std::string& path, std::string* data) {
   return ok;
 }
 
+// True when the reply says errno 0; else tells on stderr which request was refused and how.
+bool Accepted(const char* method, const std::string& reply) {
+  if (cs::XmlAttr(reply, "response", "errno") == "0") return true;
+  std::fprintf(stderr, "%s refused: %.200s\n", method, reply.c_str());
+  return false;
+}
+
+// The engine's requests for one file, in order, each made from the reply before it, so that
+// one client can send them one at a time and a multi handle can carry several files' at once.
+class UploadChain {
+ public:
+  struct Request {
+    const char* method = nullptr;
+    cs::Pairs cookie;
+    const std::string* body = nullptr;  // the multipart file, or none
+  };
+
+  // Reads and hashes the file; false when it cannot be read.
+  bool Start(const std::string& path, std::string fname, const std::string& qid, const std::string& secret) {
+    step_ = 0;
+    stored_ = false;
+    fname_ = std::move(fname);
+    if (!ReadFile(path, &data_)) return false;
+    bhash_ = cs::Sha1Hex(data_);
+    fhash_ = cs::Sha1Hex(bhash_);  // one block: the hash of its hash text
+    fsize_ = std::to_string(data_.size());
+    fsum_ = cs::FileSum(qid, fhash_, fname_, fsize_, secret);
+    return true;
+  }
+
+  // The request that follows `reply` (the first request: any reply); false once the chain has
+  // ended, with Stored() telling whether the file was stored or a request refused.
+  bool Next(const std::string& reply, Request* next) {
+    *next = Request{};
+    switch (step_++) {
+      case 0:
+        *next = {"Sync.getAddrV4",
+                 {{"fname", fname_}, {"fsize", fsize_}, {"fhash", fhash_}, {"fctime", "1700000000"},
+                  {"fmtime", "1700000000"}, {"fattr", "0"}, {"fsum", fsum_}, {"feedback", "default"}}};
+        return true;
+      case 1:
+        if (!Accepted("Sync.getAddrV4", reply)) return false;
+        if (cs::XmlAttr(reply, "response", "autoCommit") == "1") return stored_ = true, false;
+        list_ = "<?xml version=\"1.0\" encoding=\"utf-8\" ?><request totalblock=\"1\"><block_info bidx=\"1\" bsize=\"" +
+                fsize_ + "\" boffset=\"0\" bhash=\"" + bhash_ + "\"/></request>";
+        *next = {"Upload.request",
+                 {{"fname", fname_}, {"fsize", fsize_}, {"fhash", fhash_}, {"fctime", "1700000000"},
+                  {"fmtime", "1700000000"}, {"fattr", "0"}, {"tk", cs::XmlAttr(reply, "response", "tk")}},
+                 &list_};
+        return true;
+      case 2:
+        if (!Accepted("Upload.request", reply)) return false;
+        tid_ = cs::XmlAttr(reply, "response", "tid");
+        *next = {"Upload.block",
+                 {{"tid", tid_}, {"bhash", bhash_}, {"bidx", "1"}, {"boffset", "0"}, {"bsize", fsize_}},
+                 &data_};
+        return true;
+      case 3:
+        if (!Accepted("Upload.block", reply)) return false;
+        *next = {"Upload.commit", {{"tid", tid_}}};
+        return true;
+      case 4:
+        if (!Accepted("Upload.commit", reply)) return false;
+        if (cs::XmlAttr(reply, "response", "autoCommit") == "1") return stored_ = true, false;
+        *next = {"Sync.addFile",
+                 {{"fname", fname_},
+                  {"tk", cs::XmlAttr(reply, "response", "tk")},
+                  {"etk", cs::XmlAttr(reply, "response", "etk")}}};
+        return true;
+      case 5:
+        stored_ = Accepted("Sync.addFile", reply);
+        return false;
+      default:
+        return false;
+    }
+  }
+
+  bool Stored() const { return stored_; }
+
+ private:
+  int step_ = 0;
+  bool stored_ = false;
+  std::string fname_, data_, bhash_, fhash_, fsize_, fsum_, list_, tid_;
+};
+
 // The engine's requests on the shared libcurl client.
 class CurlClient : public enginebench::CurlApiClient {
  public:
   using CurlApiClient::CurlApiClient;
 
-  // The engine's requests for one file; false when the service refused one.
+  // The engine's requests for one file, one after the other; false when the service refused one.
   bool Upload(const std::string& path, const std::string& fname) {
-    std::string data;
-    if (!ReadFile(path, &data)) return false;
-    const std::string bhash = cs::Sha1Hex(data);
-    const std::string fhash = cs::Sha1Hex(bhash);  // one block: the hash of its hash text
-    const std::string fsize = std::to_string(data.size());
-    const std::string addr =
-        Call("Sync.getAddrV4", {{"fname", fname},
-                                {"fsize", fsize},
-                                {"fhash", fhash},
-                                {"fctime", "1700000000"},
-                                {"fmtime", "1700000000"},
-                                {"fattr", "0"},
-                                {"fsum", cs::FileSum(qid(), fhash, fname, fsize, secret())},
-                                {"feedback", "default"}});
-    if (!Accepted("Sync.getAddrV4", addr)) return false;
-    if (cs::XmlAttr(addr, "response", "autoCommit") == "1") return true;
-    const std::string tk = cs::XmlAttr(addr, "response", "tk");
-    const std::string list = "<?xml version=\"1.0\" encoding=\"utf-8\" ?><request totalblock=\"1\"><block_info bidx=\"1\" bsize=\"" +
-                             fsize + "\" boffset=\"0\" bhash=\"" + bhash + "\"/></request>";
-    const std::string compare = Call("Upload.request", {{"fname", fname}, {"fsize", fsize}, {"fhash", fhash},
-                                                        {"fctime", "1700000000"}, {"fmtime", "1700000000"},
-                                                        {"fattr", "0"}, {"tk", tk}},
-                                     &list);
-    if (!Accepted("Upload.request", compare)) return false;
-    const std::string tid = cs::XmlAttr(compare, "response", "tid");
-    const std::string block = Call("Upload.block", {{"tid", tid}, {"bhash", bhash}, {"bidx", "1"}, {"boffset", "0"},
-                                                    {"bsize", fsize}},
-                                   &data);
-    if (!Accepted("Upload.block", block)) return false;
-    const std::string commit = Call("Upload.commit", {{"tid", tid}});
-    if (!Accepted("Upload.commit", commit)) return false;
-    if (cs::XmlAttr(commit, "response", "autoCommit") == "1") return true;
-    const std::string add = Call("Sync.addFile", {{"fname", fname},
-                                                  {"tk", cs::XmlAttr(commit, "response", "tk")},
-                                                  {"etk", cs::XmlAttr(commit, "response", "etk")}});
-    return Accepted("Sync.addFile", add);
-  }
-
-  // True when the reply says errno 0; else tells on stderr which request was refused and how.
-  static bool Accepted(const char* method, const std::string& reply) {
-    if (cs::XmlAttr(reply, "response", "errno") == "0") return true;
-    std::fprintf(stderr, "%s refused: %.200s\n", method, reply.c_str());
-    return false;
+    UploadChain chain;
+    if (!chain.Start(path, fname, qid(), secret())) return false;
+    UploadChain::Request request;
+    std::string reply;
+    while (chain.Next(reply, &request)) reply = Call(request.method, std::move(request.cookie), request.body);
+    return chain.Stored();
   }
 
   // Present nodes of the account.
@@ -316,9 +365,76 @@ bool CheckCount(cs::CloudServer& server, const cs::AccountCookies& account, size
   return true;
 }
 
+// The clients' handles on one libcurl multi handle, driven by the calling thread: each client
+// keeps one file's chain going and takes the next file's number as it ends one. Returns the
+// files stored; sets *refused when the service refused a request (the others' then end).
+size_t MultiUploads(const std::vector<CurlClient*>& clients, size_t count, const fs::path& files,
+                    std::atomic<size_t>& next, std::atomic<bool>& refused) {
+  struct Slot {
+    UploadChain chain;
+    enginebench::CurlApiClient::Pending pending;
+  };
+  CURLM* multi = curl_multi_init();
+  std::vector<Slot> slots(clients.size());
+  size_t stored = 0, running = 0;
+  // Sends slot c's request after `reply`, or its next file's first one.
+  auto advance = [&](size_t c, const std::string& reply) {
+    Slot& slot = slots[c];
+    UploadChain::Request request;
+    bool more = slot.chain.Next(reply, &request);
+    while (!more) {
+      if (slot.chain.Stored()) ++stored;
+      else refused = true;
+      size_t i;
+      if (refused || (i = next++) >= count) return;
+      slot.chain = UploadChain{};
+      if (!slot.chain.Start(FilePath(files, i), "/f" + std::to_string(i) + ".bin", clients[c]->qid(), clients[c]->secret())) {
+        refused = true;
+        return;
+      }
+      more = slot.chain.Next({}, &request);
+    }
+    clients[c]->Begin(request.method, std::move(request.cookie), request.body, true, &slot.pending);
+    curl_easy_setopt(clients[c]->handle(), CURLOPT_PRIVATE, reinterpret_cast<void*>(c));
+    curl_multi_add_handle(multi, clients[c]->handle());
+    ++running;
+  };
+  for (size_t c = 0; c < clients.size(); ++c) {
+    size_t i;
+    if ((i = next++) >= count) break;
+    if (!slots[c].chain.Start(FilePath(files, i), "/f" + std::to_string(i) + ".bin", clients[c]->qid(), clients[c]->secret())) {
+      refused = true;
+      break;
+    }
+    advance(c, {});
+  }
+  while (running > 0) {
+    int active = 0;
+    curl_multi_perform(multi, &active);
+    int left = 0;
+    while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+      if (msg->msg != CURLMSG_DONE) continue;
+      CURL* easy = msg->easy_handle;
+      const CURLcode code = msg->data.result;
+      void* tag = nullptr;
+      curl_easy_getinfo(easy, CURLINFO_PRIVATE, &tag);
+      const size_t c = reinterpret_cast<size_t>(tag);
+      curl_multi_remove_handle(multi, easy);
+      --running;
+      clients[c]->End(&slots[c].pending);
+      advance(c, code == CURLE_OK ? slots[c].pending.body : std::string());
+    }
+    if (running > 0) curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+  }
+  curl_multi_cleanup(multi);
+  return stored;
+}
+
 // `connections` libcurl clients (1: the sequential one) over the first `count` files, spread
-// in turn over `servers` stand-in servers of their own (an account on each).
-void CurlRun(size_t count, size_t connections, size_t servers, const fs::path& files, Measure* m) {
+// in turn over `servers` stand-in servers of their own (an account on each); with
+// `multiThreads`, the clients' handles carried on that many threads, each driving its share
+// on one multi handle, instead of a thread of their own each.
+void CurlRun(size_t count, size_t connections, size_t servers, size_t multiThreads, const fs::path& files, Measure* m) {
   std::vector<std::unique_ptr<cs::CloudServer>> hosts;
   std::vector<cs::AccountCookies> accounts;
   for (size_t s = 0; s < servers; ++s) {
@@ -343,7 +459,17 @@ void CurlRun(size_t count, size_t connections, size_t servers, const fs::path& f
   };
   Timing timing;
   timing.Start(m);
-  if (connections == 1) {
+  if (multiThreads > 0) {
+    // Client c on thread c % multiThreads; one server (the parser refuses more).
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < multiThreads; ++t)
+      threads.emplace_back([&, t] {
+        std::vector<CurlClient*> mine;
+        for (size_t c = t; c < connections; c += multiThreads) mine.push_back(clients[c].get());
+        stored[0] += MultiUploads(mine, count, files, next, refused);
+      });
+    for (auto& t : threads) t.join();
+  } else if (connections == 1) {
     work(0);
   } else {
     std::vector<std::thread> threads;
@@ -408,8 +534,12 @@ struct Contestant {
   size_t connections = 0;  // 0: the engine
   size_t inFlight = 0;     // the engine's uploads at once (0: its default)
   size_t servers = 1;      // the curl clients' stand-in servers
+  size_t multiThreads = 0;  // the threads carrying the clients on multi handles (0: a thread each)
   std::string Label() const {
     if (connections == 0) return inFlight ? "engine, " + std::to_string(inFlight) + " in flight" : "engine";
+    if (multiThreads > 0)
+      return "multi, " + std::to_string(connections) + " on " + std::to_string(multiThreads) +
+             (multiThreads == 1 ? " thread" : " threads");
     if (connections == 1) return "curl, 1 connection";
     if (servers > 1) return "curl, " + std::to_string(connections) + " on " + std::to_string(servers) + " servers";
     return "curl, " + std::to_string(connections) + " connections";
@@ -429,7 +559,7 @@ Measure RunChild(const Contestant& who, size_t count, const fs::path& files, con
     close(fds[0]);
     Measure mine;
     if (who.connections == 0) EngineRun(count, who.inFlight, files, work / "engine", &mine);
-    else CurlRun(count, who.connections, who.servers, files, &mine);
+    else CurlRun(count, who.connections, who.servers, who.multiThreads, files, &mine);
     // The server was stopped and reaped when its run returned: its CPU is the children's.
     mine.serverCpuSeconds = ChildrenCpuSeconds();
     const ssize_t written = write(fds[1], &mine, sizeof mine);
@@ -510,6 +640,13 @@ bool ParseArgs(int argc, char** argv, Options* o) {
           const int servers = x == std::string::npos ? 1 : std::atoi(name.c_str() + x + 1);
           if (servers < 1) return false;
           o->contestants.push_back({name, static_cast<size_t>(std::atoi(name.c_str() + 3)), 0, static_cast<size_t>(servers)});
+        }
+        else if (name.rfind("multi", 0) == 0 && std::atoi(name.c_str() + 5) > 0) {
+          const size_t t = name.find('t', 5);
+          const int threads = t == std::string::npos ? 1 : std::atoi(name.c_str() + t + 1);
+          const int connections = std::atoi(name.c_str() + 5);
+          if (threads < 1 || threads > connections) return false;
+          o->contestants.push_back({name, static_cast<size_t>(connections), 0, 1, static_cast<size_t>(threads)});
         }
         else return false;
       }

@@ -5,6 +5,7 @@
 #include <curl/curl.h>
 
 #include <string>
+#include <utility>
 
 #include "cloud_server_fixture.h"
 
@@ -28,36 +29,56 @@ class CurlApiClient {
     return !token_.empty();
   }
 
-  // The reply body; empty when the exchange failed.
-  std::string Call(const std::string& method, cs::Pairs cookie, const std::string* file = nullptr,
-                   bool withToken = true) {
+  // One call between its start on the handle and its end: the reply and what the handle holds.
+  struct Pending {
+    std::string body;
+    curl_slist* headers = nullptr;
+    curl_mime* mime = nullptr;
+  };
+
+  // Sets the handle up for one call, its reply collected into p->body (p stays put until End);
+  // the caller performs it, alone or on a multi handle, and then calls End.
+  void Begin(const std::string& method, cs::Pairs cookie, const std::string* file, bool withToken, Pending* p) {
     if (withToken) cookie.emplace_back("token", token_);
     const std::string url = base_ + "/intf.php?" + cs::ApiQuery(method, qid_, secret_);
-    curl_slist* headers = curl_slist_append(nullptr, ("Cookie: " + cs::CookieText(cookie)).c_str());
-    headers = curl_slist_append(headers, "Expect:");
-    std::string body;
+    p->body.clear();
+    p->headers = curl_slist_append(nullptr, ("Cookie: " + cs::CookieText(cookie)).c_str());
+    p->headers = curl_slist_append(p->headers, "Expect:");
     curl_easy_setopt(easy_, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, p->headers);
     curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &CurlApiClient::Collect);
-    curl_easy_setopt(easy_, CURLOPT_WRITEDATA, &body);
-    curl_mime* mime = nullptr;
+    curl_easy_setopt(easy_, CURLOPT_WRITEDATA, &p->body);
     if (file) {
-      mime = curl_mime_init(easy_);
-      curl_mimepart* part = curl_mime_addpart(mime);
+      p->mime = curl_mime_init(easy_);
+      curl_mimepart* part = curl_mime_addpart(p->mime);
       curl_mime_name(part, "file");
       curl_mime_filename(part, "file.dat");
       curl_mime_data(part, file->data(), file->size());
-      curl_easy_setopt(easy_, CURLOPT_MIMEPOST, mime);
+      curl_easy_setopt(easy_, CURLOPT_MIMEPOST, p->mime);
     } else {
       curl_easy_setopt(easy_, CURLOPT_HTTPGET, 1L);
     }
-    const CURLcode code = curl_easy_perform(easy_);
-    curl_easy_setopt(easy_, CURLOPT_MIMEPOST, nullptr);
-    curl_mime_free(mime);
-    curl_slist_free_all(headers);
-    return code == CURLE_OK ? body : std::string();
   }
 
+  void End(Pending* p) {
+    curl_easy_setopt(easy_, CURLOPT_MIMEPOST, nullptr);
+    curl_mime_free(p->mime);
+    curl_slist_free_all(p->headers);
+    p->mime = nullptr;
+    p->headers = nullptr;
+  }
+
+  // The reply body; empty when the exchange failed.
+  std::string Call(const std::string& method, cs::Pairs cookie, const std::string* file = nullptr,
+                   bool withToken = true) {
+    Pending p;
+    Begin(method, std::move(cookie), file, withToken, &p);
+    const CURLcode code = curl_easy_perform(easy_);
+    End(&p);
+    return code == CURLE_OK ? std::move(p.body) : std::string();
+  }
+
+  CURL* handle() const { return easy_; }
   const std::string& qid() const { return qid_; }
   const std::string& secret() const { return secret_; }
 

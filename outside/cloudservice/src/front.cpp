@@ -193,9 +193,13 @@ namespace {
 class ConnectionStream : public httplib::Stream {
  public:
   ConnectionStream(Front::Connection& c, int ioMs) : c_(c), ioMs_(ioMs) {}
-  ~ConnectionStream() override { c_.in.erase(0, taken_); }
+  ~ConnectionStream() override {
+    SendHeld();
+    c_.in.erase(0, taken_);
+  }
 
   bool is_readable() const override {
+    if (!SendHeld()) return false;
     if (taken_ < c_.in.size() || (c_.ssl && SSL_pending(c_.ssl) > 0)) return true;
     return c_.WaitFor(POLLIN, ioMs_);
   }
@@ -208,7 +212,7 @@ class ConnectionStream : public httplib::Stream {
       taken_ += n;
       return static_cast<ssize_t>(n);
     }
-    if (c_.broken) return -1;
+    if (c_.broken || !SendHeld()) return -1;
     for (;;) {
       short want = POLLIN;
       ssize_t n = c_.ReadNow(ptr, size, &want);
@@ -220,9 +224,27 @@ class ConnectionStream : public httplib::Stream {
     }
   }
 
+  // The reply's head (the stream's first write) is held and goes out with the body's first
+  // bytes in one send: written apart, a small reply reached the client as two packets, two
+  // wake-ups of the thread that waits for it. What is held goes out before any read (a
+  // "100 Continue" the client waits for) and when the request is done.
   ssize_t write(const char* ptr, size_t size) override {
     if (c_.broken || c_.drop) return -1;
-    if (!c_.WriteAll(ptr, size, ioMs_)) {
+    if (!wrote_ && size <= kHeldHead) {
+      wrote_ = true;
+      held_.assign(ptr, size);
+      return static_cast<ssize_t>(size);
+    }
+    wrote_ = true;
+    bool ok;
+    if (!held_.empty() && held_.size() + size <= kJoinedReply) {
+      held_.append(ptr, size);
+      ok = c_.WriteAll(held_.data(), held_.size(), ioMs_);
+      held_.clear();
+    } else {
+      ok = SendHeld() && c_.WriteAll(ptr, size, ioMs_);
+    }
+    if (!ok) {
       c_.broken = true;
       return -1;
     }
@@ -240,9 +262,22 @@ class ConnectionStream : public httplib::Stream {
   socket_t socket() const override { return c_.fd; }
 
  private:
+  static constexpr size_t kHeldHead = 8 * 1024;
+  static constexpr size_t kJoinedReply = 64 * 1024;  // a larger body follows its head apart
+
+  bool SendHeld() const {
+    if (held_.empty()) return true;
+    const bool ok = !c_.broken && !c_.drop && c_.WriteAll(held_.data(), held_.size(), ioMs_);
+    held_.clear();
+    if (!ok) c_.broken = true;
+    return ok;
+  }
+
   Front::Connection& c_;
   int ioMs_;
   size_t taken_ = 0;  // of c_.in
+  bool wrote_ = false;
+  mutable std::string held_;
 };
 
 thread_local Front::Connection* tCurrent = nullptr;

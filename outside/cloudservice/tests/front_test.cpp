@@ -221,6 +221,43 @@ TEST_F(FrontTest, RequestsSentTogetherWithTheirBodiesAreAllServed) {
   EXPECT_EQ(answers, 3u);
 }
 
+// What one read finds once bytes are there (empty when none came within the bound).
+std::string ReadOnce(int fd, std::chrono::milliseconds bound) {
+  pollfd p{fd, POLLIN, 0};
+  if (::poll(&p, 1, static_cast<int>(bound.count())) <= 0) return {};
+  char buffer[65536];
+  const ssize_t n = ::recv(fd, buffer, sizeof(buffer), 0);
+  return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
+}
+
+// The service holds a reply's head to send it with the body; a "100 Continue", which the
+// client waits for before it sends its body, is not held, and the reply after the body
+// arrives whole and alone.
+TEST_F(FrontTest, AnInterimContinueIsNotHeldBackAndTheReplyAfterItArrivesWhole) {
+  Start();
+  int fd = Connect(server->port());
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(SendAll(fd, "POST /passport/login HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+                          "Content-Length: 5\r\nExpect: 100-continue\r\n\r\n"));
+  const std::string interim = ReadOnce(fd, std::chrono::seconds(10));
+  EXPECT_EQ(interim, "HTTP/1.1 100 Continue\r\n\r\n");
+  ASSERT_TRUE(SendAll(fd, "qid=1"));
+  std::string reply;
+  size_t headEnd = std::string::npos, whole = 0;
+  for (std::string more; (more = ReadOnce(fd, std::chrono::seconds(10))).size() > 0;) {
+    reply += more;
+    headEnd = reply.find("\r\n\r\n");
+    const size_t length = reply.find("Content-Length: ");
+    if (headEnd != std::string::npos && length < headEnd) whole = headEnd + 4 + std::stoul(reply.substr(length + 16));
+    if (whole && reply.size() >= whole) break;
+  }
+  ::close(fd);
+  EXPECT_EQ(reply.substr(0, 12), "HTTP/1.1 200") << reply;
+  ASSERT_NE(headEnd, std::string::npos) << reply;
+  EXPECT_GT(whole, headEnd + 4) << reply;  // a body came with it
+  EXPECT_EQ(reply.size(), whole) << reply;
+}
+
 // Idle connections, connections that stop in the middle of a request head and kept-alive
 // connections without a next request are closed after their time; a request on a kept-alive
 // connection within its time is served.
