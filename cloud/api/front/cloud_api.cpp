@@ -924,7 +924,10 @@ void CCloudApi::ClearUserData(const wchar_t* user, int32_t, int32_t mode) {
   engine::WriteSyncLog(0, L"[ClearUserData] suggest del ok:%d\r\n",
                        engine::DeletePath(util::JoinPath(userDir, L"suggest.ini")) ? 1 : 0);
   if (mode == 2) {
-    if (m.parts) m.parts->Paths().LeaveRememberedDownloads(util::JoinPath(userDir, L"down.dat"));
+    if (m.parts) {
+      m.parts->Paths().LeaveRememberedDownloads(util::JoinPath(userDir, L"down.dat"));
+      m.parts->OutUploads().Leave(util::JoinPath(userDir, L"out.dat"));
+    }
     engine::WriteSyncLog(0, L"[ClearUserData] user ini dir :%d\r\n", engine::DeletePath(userDir) ? 1 : 0);
   }
   engine::WriteSyncLog(0, L"[CleanPrivate] end.\r\n");

@@ -159,6 +159,15 @@ void OutUploadList::Load(const std::wstring& path) {
   }
 }
 
+void OutUploadList::Leave(const std::wstring& path) {
+  std::lock_guard<std::mutex> hold(lock_);
+  if (path != path_) return;
+  path_.clear();
+  entries_.clear();
+  queue_.clear();
+  changed_ = false;
+}
+
 bool OutUploadList::Save(bool throttled) {
   std::lock_guard<std::mutex> hold(lock_);
   if (!changed_ || path_.empty()) return false;

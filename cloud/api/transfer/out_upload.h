@@ -58,6 +58,9 @@ class OutUploadList {
   static constexpr uint32_t kSaveIntervalMs = 10000;
 
   void Load(const std::wstring& path);
+  // The data folder of the user whose list is `path` was cleared: the entries and the queued
+  // additions leave memory, and nothing more is written to the file.
+  void Leave(const std::wstring& path);
   // Writes only when changed; throttled, only when 10 s have passed since the last save.
   bool Save(bool throttled);
 

@@ -1078,6 +1078,35 @@ TEST_F(Interface, DownloadsAskedForByOneAccountNeverStartForAnother) {
   engine.ResetEngineData();
 }
 
+// A user's data cleared with its folder takes the user's outside-upload list out of memory as
+// well: no later change or save writes it back. Clearing the data of a user whose list is not
+// the one loaded leaves that list as it is.
+TEST_F(Interface, ClearingAUsersDataDropsItsOutsideUploadsFromMemory) {
+  Module().engine->Stop();  // the test is the engine thread
+  CLocalStoreMgr& engine = *Module().engine;
+  OutUploadList& list = Module().parts->OutUploads();
+  const std::wstring userDir = Module().ctx.GetUserDir(L"u1");
+  const std::string outFile = win::WideToUtf8(userDir + L"/out.dat");
+  const std::wstring source = tree.Write("outside/a.txt", "abc");
+  list.Set({source, L"/a.txt", 3, 1500000000});
+  api->Logout();
+  engine.ProcUserRequest(kRequestStopSync);  // the engine thread's part of the sign-out
+  engine.ProcUserRequest(kRequestLogout);
+  ASSERT_TRUE(std::filesystem::exists(outFile)) << "the sign-out kept no list to clear";
+
+  api->ClearUserData(L"u2", 0, 2);
+  EXPECT_EQ(list.Size(), 1u) << "another user's clear took the loaded list";
+  api->ClearUserData(L"u1", 0, 2);
+  ASSERT_FALSE(std::filesystem::exists(win::WideToUtf8(userDir)));
+  EXPECT_TRUE(list.Records().empty()) << "the cleared user's outside uploads stayed in memory";
+  // A step that was under way when the data went.
+  list.Set({source, L"/b.txt", 3, 1500000000});
+  EXPECT_FALSE(list.Save(false));
+  EXPECT_FALSE(std::filesystem::exists(outFile)) << "the cleared user's list was written again";
+  engine.CloseJournal();
+  engine.ResetEngineData();
+}
+
 // A download into the sync folder that fails with an error that passes by itself (a block
 // that fails its check) is asked for again after the back-off, though nothing else happens in
 // the cloud; failures in a row wait longer, only "ok" asks (a request while local changes go
