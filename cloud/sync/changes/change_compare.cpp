@@ -142,7 +142,8 @@ void ChangeQueue::CompareCloud(std::vector<SyncFileRecord> listing, bool partial
     const int d = CompareCloudFolder(c, text, local);
     const std::wstring path = LocalPathOf(c.serverPath);
     if (d == kItemErr) {
-      if (env_.reportError) env_.reportError(32, 0, path, L"");
+      // Shown without holding the pass: the retry pass makes the folder again.
+      env_.transfers->ReportRetried(kErrDiskDir, 0, path);
       SetStatus(path, kItemErr, 1);
     } else if (d == 7) {
       offline.deletedFolders.push_back(path);
@@ -245,6 +246,7 @@ int ChangeQueue::CompareCloudFolder(SyncFileRecord& c, std::wstring& text, std::
     return kItemSynced;
   }
   text += L"fail to create dir\r\n";
+  ++env_.transfers->failedDiskDownloads;
   return kItemErr;
 }
 

@@ -125,6 +125,9 @@ class TransferQueues : public ITransferHost {
   // For the comparisons: a move that failed also counts as a download that failed on the disk
   // (the download's own end counts those of ResolveDownloadConflict).
   int ConflictRename(const std::wstring& localPath, const std::string& reason);
+  // ReportSyncError for an error the retry pass takes up again (a download failed on the way
+  // and counted, a cloud folder the comparison could not make): shown, but the pass goes on.
+  void ReportRetried(int32_t type, int32_t code, const std::wstring& text);
   int DeletePriorConflictBackups(const std::wstring& localPath);
   bool CopyFromSameHash(const SyncFileRecord& record);
   // 0 on success, else the system error (1 when it gives none).
@@ -204,8 +207,6 @@ class TransferQueues : public ITransferHost {
   bool MakeEmptyFile(const SyncFileRecord& record);
   // 1 when the item was moved to its backup name or is not there, 0 when the move failed.
   int MoveConflictAside(const std::wstring& localPath, const std::string& reason);
-  // ReportSyncError for an error the retry pass takes up again.
-  void ReportRetried(int32_t type, int32_t code, const std::wstring& text);
   int runningDownloads_ = 0;
   bool scheduling_ = false;
   uint64_t savedBytes_ = 0;

@@ -280,6 +280,23 @@ class SyncCycle : public ::testing::Test {
         .get();
   }
 
+  // Another client of the same account makes an empty folder.
+  bool MakeFolderElsewhere(const std::wstring& serverPath) {
+    return std::async(std::launch::async, [&] {
+             skysync::testing::SyncTransferHarness other;
+             const std::wstring folder = tree_.Path("other");
+             fs::create_directories(win::WideToUtf8(folder));
+             if (!other.Start(win::ProgramDir() + L"/..", account_.LoginText(), tree_.Path("other.db"), folder)) return false;
+             EventPaths made;
+             made.path = serverPath;
+             made.attributes = 0x10;
+             made.folder = true;
+             const auto command = other.Run(catalogue::CreateDir(made));
+             return command && command->errorType == kErrOk;
+           })
+        .get();
+  }
+
   // skysync in a process of its own on this test's data folder and sync folder; each start
   // finds what the last one left. `retryFirstMs`: its first wait before it fetches failed
   // downloads again (0: the engine's own).
@@ -905,6 +922,44 @@ TEST_F(SyncCycle, ALocalFileThatCannotBeMovedAsideWaitsForTheRetryPassWithoutHol
            backupOf("a") == "mine a" && backupOf("e") == "mine e";
   };
   ASSERT_TRUE(WaitFor(settled, std::chrono::seconds(60))) << ChildLog().substr(from);
+}
+
+// A cloud folder that cannot be made on the disk (its local parent takes no change) is shown
+// without holding the pass: other cloud files still come down, the retry pass comes after the
+// wait of a disk error, though nothing else failed, and makes the folder once its parent is
+// let go.
+TEST_F(SyncCycle, ACloudFolderThatCannotBeMadeWaitsForTheRetryPassWithoutHoldingThePass) {
+  constexpr uint32_t kFirst = 200;
+  auto passEnded = [&](size_t from) { return ChildLog().find("--------- sync finish", from) != std::string::npos; };
+  fs::create_directories(box_ / "held");
+  pid_t child = StartSyncProcess(kFirst);
+  testchild::Guard guard{child};
+  ASSERT_TRUE(WaitFor([&] { return passEnded(0) && OnService(L"\\held\\"); }, std::chrono::seconds(60))) << ChildLog();
+  ASSERT_EQ(kill(child, SIGKILL), 0);
+  ASSERT_EQ(testchild::Wait(child), 100 + SIGKILL);
+  child = 0;
+
+  ASSERT_TRUE(MakeFolderElsewhere(L"\\held\\inner"));
+  HeldFolder held(box_ / "held");
+  if (!held.held()) GTEST_SKIP() << "this file system cannot keep a folder from changes";
+  const size_t from = ChildLog().size();
+  child = StartSyncProcess(kFirst);
+  ASSERT_TRUE(WaitFor([&] { return passEnded(from); }, std::chrono::seconds(60)))
+      << "the folder not made held the pass\n" << ChildLog().substr(from);
+  const std::string log = ChildLog().substr(from);
+  EXPECT_NE(log.find("fail to create dir"), std::string::npos) << log;
+  ASSERT_FALSE(RetryWaits(from).empty()) << log;
+  EXPECT_EQ(RetryWaits(from).front(), kFirst * CLocalStoreMgr::kRetryCeilingTimes) << log;
+
+  const std::string other = UploadBlocksElsewhere(L"\\free.bin", 1, 91);
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(box_ / "free.bin") && tree_.Read("box/free.bin") == other; },
+                      std::chrono::seconds(60)))
+      << ChildLog().substr(from);
+  EXPECT_FALSE(fs::exists(box_ / "held/inner"));
+
+  held.Release();
+  ASSERT_TRUE(WaitFor([&] { return fs::is_directory(box_ / "held/inner"); }, std::chrono::seconds(60)))
+      << ChildLog().substr(from);
 }
 
 // The process of the test above: skysync made as the library makes it (interface object,
