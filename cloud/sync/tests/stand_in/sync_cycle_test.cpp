@@ -324,6 +324,24 @@ class SyncCycle : public ::testing::Test {
       waits.push_back(static_cast<uint32_t>(std::stoul((*it)[2].str())));
     return waits;
   }
+  // True when the child's log holds the end of a sync pass from `from` on.
+  bool PassEndedSince(size_t from) const {
+    return ChildLog().find("--------- sync finish", from) != std::string::npos;
+  }
+  // The first wait before a retry pass of the children of the held-folder cases.
+  static constexpr uint32_t kHeldRetryFirstMs = 200;
+  // The sync folder's "held" folder reaches the cloud from a first child, which is killed
+  // then: the next child finds it in its journal.
+  void SyncTheHeldFolderInAFirstProcess() {
+    fs::create_directories(box_ / "held");
+    pid_t child = StartSyncProcess(kHeldRetryFirstMs);
+    testchild::Guard guard{child};
+    ASSERT_TRUE(WaitFor([&] { return PassEndedSince(0) && OnService(L"\\held\\"); }, std::chrono::seconds(60)))
+        << ChildLog();
+    ASSERT_EQ(kill(child, SIGKILL), 0);
+    ASSERT_EQ(testchild::Wait(child), 100 + SIGKILL);
+    child = 0;
+  }
   // Looks every 20 ms until `done` holds; false after the time.
   static bool WaitFor(const std::function<bool()>& done, std::chrono::seconds limit) {
     return win::testing::WaitFor(done, {.limit = limit, .step = std::chrono::milliseconds(20)});
@@ -875,16 +893,11 @@ TEST_F(SyncCycle, RetryPassesBackOffWhileTheServiceStaysAwayAndStartOverAfterAPa
 // they are, the error does not hold the pass, other files still come down, and the retry
 // pass moves them once the folder is let go.
 TEST_F(SyncCycle, ALocalFileThatCannotBeMovedAsideWaitsForTheRetryPassWithoutHoldingThePass) {
-  constexpr uint32_t kFirst = 200;
-  auto passEnded = [&](size_t from) { return ChildLog().find("--------- sync finish", from) != std::string::npos; };
-  // The folder reaches the cloud from here first.
-  fs::create_directories(box_ / "held");
-  pid_t child = StartSyncProcess(kFirst);
+  constexpr uint32_t kFirst = kHeldRetryFirstMs;
+  auto passEnded = [&](size_t from) { return PassEndedSince(from); };
+  ASSERT_NO_FATAL_FAILURE(SyncTheHeldFolderInAFirstProcess());
+  pid_t child = 0;
   testchild::Guard guard{child};
-  ASSERT_TRUE(WaitFor([&] { return passEnded(0) && OnService(L"\\held\\"); }, std::chrono::seconds(60))) << ChildLog();
-  ASSERT_EQ(kill(child, SIGKILL), 0);
-  ASSERT_EQ(testchild::Wait(child), 100 + SIGKILL);
-  child = 0;
 
   const std::string cloud = UploadBlocksElsewhere(L"\\held\\a.bin", 1, 81);
   ASSERT_TRUE(UploadElsewhere(L"\\held\\e.txt", ""));
@@ -897,7 +910,8 @@ TEST_F(SyncCycle, ALocalFileThatCannotBeMovedAsideWaitsForTheRetryPassWithoutHol
   ASSERT_TRUE(WaitFor([&] { return passEnded(from); }, std::chrono::seconds(60))) << ChildLog().substr(from);
   const std::string log = ChildLog().substr(from);
   EXPECT_NE(log.find("[Conflict] rename failed"), log.rfind("[Conflict] rename failed")) << "both moves were tried\n" << log;
-  ASSERT_FALSE(RetryWaits(from).empty()) << log;
+  // The retry pass is armed at the engine's first step after the pass ended.
+  ASSERT_TRUE(WaitFor([&] { return !RetryWaits(from).empty(); }, std::chrono::seconds(30))) << ChildLog().substr(from);
   EXPECT_EQ(RetryWaits(from).front(), kFirst * CLocalStoreMgr::kRetryCeilingTimes) << log;
   EXPECT_EQ(tree_.Read("box/held/a.bin"), "mine a");
   EXPECT_EQ(tree_.Read("box/held/e.txt"), "mine e");
@@ -929,15 +943,11 @@ TEST_F(SyncCycle, ALocalFileThatCannotBeMovedAsideWaitsForTheRetryPassWithoutHol
 // wait of a disk error, though nothing else failed, and makes the folder once its parent is
 // let go.
 TEST_F(SyncCycle, ACloudFolderThatCannotBeMadeWaitsForTheRetryPassWithoutHoldingThePass) {
-  constexpr uint32_t kFirst = 200;
-  auto passEnded = [&](size_t from) { return ChildLog().find("--------- sync finish", from) != std::string::npos; };
-  fs::create_directories(box_ / "held");
-  pid_t child = StartSyncProcess(kFirst);
+  constexpr uint32_t kFirst = kHeldRetryFirstMs;
+  auto passEnded = [&](size_t from) { return PassEndedSince(from); };
+  ASSERT_NO_FATAL_FAILURE(SyncTheHeldFolderInAFirstProcess());
+  pid_t child = 0;
   testchild::Guard guard{child};
-  ASSERT_TRUE(WaitFor([&] { return passEnded(0) && OnService(L"\\held\\"); }, std::chrono::seconds(60))) << ChildLog();
-  ASSERT_EQ(kill(child, SIGKILL), 0);
-  ASSERT_EQ(testchild::Wait(child), 100 + SIGKILL);
-  child = 0;
 
   ASSERT_TRUE(MakeFolderElsewhere(L"\\held\\inner"));
   HeldFolder held(box_ / "held");
@@ -948,7 +958,8 @@ TEST_F(SyncCycle, ACloudFolderThatCannotBeMadeWaitsForTheRetryPassWithoutHolding
       << "the folder not made held the pass\n" << ChildLog().substr(from);
   const std::string log = ChildLog().substr(from);
   EXPECT_NE(log.find("fail to create dir"), std::string::npos) << log;
-  ASSERT_FALSE(RetryWaits(from).empty()) << log;
+  // The retry pass is armed at the engine's first step after the pass ended.
+  ASSERT_TRUE(WaitFor([&] { return !RetryWaits(from).empty(); }, std::chrono::seconds(30))) << ChildLog().substr(from);
   EXPECT_EQ(RetryWaits(from).front(), kFirst * CLocalStoreMgr::kRetryCeilingTimes) << log;
 
   const std::string other = UploadBlocksElsewhere(L"\\free.bin", 1, 91);
