@@ -894,7 +894,6 @@ TEST_F(SyncCycle, RetryPassesBackOffWhileTheServiceStaysAwayAndStartOverAfterAPa
 // pass moves them once the folder is let go.
 TEST_F(SyncCycle, ALocalFileThatCannotBeMovedAsideWaitsForTheRetryPassWithoutHoldingThePass) {
   constexpr uint32_t kFirst = kHeldRetryFirstMs;
-  auto passEnded = [&](size_t from) { return PassEndedSince(from); };
   ASSERT_NO_FATAL_FAILURE(SyncTheHeldFolderInAFirstProcess());
   pid_t child = 0;
   testchild::Guard guard{child};
@@ -907,7 +906,7 @@ TEST_F(SyncCycle, ALocalFileThatCannotBeMovedAsideWaitsForTheRetryPassWithoutHol
   if (!held.held()) GTEST_SKIP() << "this file system cannot keep a folder from changes";
   const size_t from = ChildLog().size();
   child = StartSyncProcess(kFirst);
-  ASSERT_TRUE(WaitFor([&] { return passEnded(from); }, std::chrono::seconds(60))) << ChildLog().substr(from);
+  ASSERT_TRUE(WaitFor([&] { return PassEndedSince(from); }, std::chrono::seconds(60))) << ChildLog().substr(from);
   const std::string log = ChildLog().substr(from);
   EXPECT_NE(log.find("[Conflict] rename failed"), log.rfind("[Conflict] rename failed")) << "both moves were tried\n" << log;
   // The retry pass is armed at the engine's first step after the pass ended.
@@ -944,7 +943,6 @@ TEST_F(SyncCycle, ALocalFileThatCannotBeMovedAsideWaitsForTheRetryPassWithoutHol
 // let go.
 TEST_F(SyncCycle, ACloudFolderThatCannotBeMadeWaitsForTheRetryPassWithoutHoldingThePass) {
   constexpr uint32_t kFirst = kHeldRetryFirstMs;
-  auto passEnded = [&](size_t from) { return PassEndedSince(from); };
   ASSERT_NO_FATAL_FAILURE(SyncTheHeldFolderInAFirstProcess());
   pid_t child = 0;
   testchild::Guard guard{child};
@@ -954,7 +952,7 @@ TEST_F(SyncCycle, ACloudFolderThatCannotBeMadeWaitsForTheRetryPassWithoutHolding
   if (!held.held()) GTEST_SKIP() << "this file system cannot keep a folder from changes";
   const size_t from = ChildLog().size();
   child = StartSyncProcess(kFirst);
-  ASSERT_TRUE(WaitFor([&] { return passEnded(from); }, std::chrono::seconds(60)))
+  ASSERT_TRUE(WaitFor([&] { return PassEndedSince(from); }, std::chrono::seconds(60)))
       << "the folder not made held the pass\n" << ChildLog().substr(from);
   const std::string log = ChildLog().substr(from);
   EXPECT_NE(log.find("fail to create dir"), std::string::npos) << log;
