@@ -1032,8 +1032,10 @@ TEST_F(Interface, DownloadsAskedForByOneAccountNeverStartForAnother) {
   };
   const auto signOut = [&] {
     api->Logout();
-    engine.ProcUserRequest(kRequestStopSync);  // the engine thread's part of the sign-out
-    engine.ProcUserRequest(kRequestLogout);
+    // The engine thread's part of the sign-out: what the sign-out posted, taken here so that
+    // the thread the next SetUser starts does not find it queued and run it beside the test.
+    EngineMessage posted;
+    while (engine.PopEngineMessage(posted)) engine.Dispatch(posted);
   };
   const auto ask = [&](const wchar_t* relative) {
     CacheCloudFile(relative);
