@@ -5,6 +5,7 @@
 
 #include "dialogs/create_dir.h"
 #include "lists/inplace_edit.h"
+#include "groups/group_manager.h"
 #include "groups_ui/group_upload_progress.h"
 #include "win/folders.h"
 #include "net_group_files_fixture.h"
@@ -705,11 +706,13 @@ TEST_F(NetGroupActionsTest, BadAddressesLeaveNoStaleRowsOrStatusLine) {
     ASSERT_TRUE(PumpUntil([&] { return Settled(); }));
     EXPECT_NE(Address(), text) << "the bar shows the place shown, not the text typed";
     if (view->CurrentPage() == ::kGroupPageFiles) {
-      // Still (or again) a folder of group 101: its rows, nothing else.
+      // Still (or again) a folder of group 101: its rows, nothing else. A row's name is its
+      // cache path, under the group's own folder (the test's folder name may hold any digits).
       EXPECT_EQ(view->CurrentGroupId(), L"101");
+      const std::wstring other = skydesk::CCloudCmdGroup::GroupCachePath(mirror.Root(), L"999", L"");
       CListItemsLock hold(files->List());
       for (int row = 0; row < files->List().GetItemCount(1); ++row)
-        EXPECT_EQ(files->List().GetItemName(row).Find(L"999"), -1);
+        EXPECT_NE(std::wstring(files->List().GetItemName(row).GetString()).rfind(other, 0), 0u);
     } else {
       EXPECT_TRUE(statuses.back().texts.empty()) << "the file page's line stayed";
       EXPECT_EQ(statuses.back().icon, nullptr);
