@@ -79,23 +79,30 @@ void TransferParts::CancelDownloadTasksUnder(const std::wstring& localPath) {
   if (engine_.State() == kStateCheckCloud && RunningDownloadCount() == 0) engine_.StepCheckCloud();
 }
 
-std::vector<std::pair<CloudNode, std::wstring>> TransferParts::TakeDownloadsUnder(const std::wstring& localPath) {
-  std::vector<std::pair<CloudNode, std::wstring>> out;
+std::vector<std::pair<CloudNode, std::wstring>> TransferParts::TakeQueuedDownloads(
+    const std::function<bool(const std::wstring&)>& match, const wchar_t* logFormat) {
+  std::vector<std::pair<CloudNode, std::wstring>> taken;
   {
-    // Downloads queued in this step and not started yet end too: a cancel that follows its
-    // request at once would otherwise miss it.
     std::lock_guard<std::mutex> hold(lock_);
     for (auto it = queued_.begin(); it != queued_.end();) {
-      if (it->download && IsUnderRoot(localPath, it->localPath)) {
-        engine::WriteSyncLog(0, L"[EVENT] download cancel. delete %s\r\n", it->item.serverPath);
-        out.emplace_back(it->item, it->localPath);
+      if (it->download && match(it->localPath)) {
+        engine::WriteSyncLog(0, logFormat, it->item.serverPath);
+        taken.emplace_back(it->item, it->localPath);
         it = queued_.erase(it);
       } else {
         ++it;
       }
     }
   }
-  for (const auto& [item, path] : out) ForgetRequestedDownload(item.serverPath);
+  for (const auto& [item, path] : taken) ForgetRequestedDownload(item.serverPath);
+  return taken;
+}
+
+std::vector<std::pair<CloudNode, std::wstring>> TransferParts::TakeDownloadsUnder(const std::wstring& localPath) {
+  // Downloads queued in this step and not started yet end too: a cancel that follows its
+  // request at once would otherwise miss it.
+  auto out = TakeQueuedDownloads([&](const std::wstring& path) { return IsUnderRoot(localPath, path); },
+                                 L"[EVENT] download cancel. delete %s\r\n");
   const auto ended = TakeTasks(
       [&](CSyncFile& t) { return t.IsDownload() && IsUnderRoot(localPath, t.GetLocalFile()); },
       L"[EVENT] download cancel. delete %s\r\n");
@@ -124,20 +131,7 @@ bool TransferParts::DownloadPendingUnder(const std::wstring& serverPath, const s
 void TransferParts::EndSyncTransfers() {
   // Downloads queued and not started yet end too: they would start at the next sign-in,
   // which may be another account's.
-  std::vector<std::wstring> queued;
-  {
-    std::lock_guard<std::mutex> hold(lock_);
-    for (auto it = queued_.begin(); it != queued_.end();) {
-      if (!it->download) {
-        ++it;
-        continue;
-      }
-      engine::WriteSyncLog(0, L"[EVENT] download cancel. cancel all %s\r\n", it->item.serverPath);
-      queued.push_back(it->item.serverPath);
-      it = queued_.erase(it);
-    }
-  }
-  for (const std::wstring& serverPath : queued) ForgetRequestedDownload(serverPath);
+  TakeQueuedDownloads([](const std::wstring&) { return true; }, L"[EVENT] download cancel. cancel all %s\r\n");
   const auto downloads = TakeTasks([](CSyncFile& t) { return t.IsDownload() && t.GetKind() == kTransferSync; },
                                    L"[EVENT] download cancel. cancel all %s\r\n");
   for (const auto& task : downloads) ForgetRequestedDownload(task->GetItem().serverPath);

@@ -218,6 +218,10 @@ class TransferParts : public NoEngineParts, public ITransferHost, public ICloudT
   void TickWanted(CSyncFile& task) override;
   // A task leaves the list: its path leaves the path maps.
   void ForgetPath(const CSyncFile& task);
+  // Takes the queued downloads not started yet whose local path `match` picks out of the
+  // queue (logging each) and forgets their requests.
+  std::vector<std::pair<CloudNode, std::wstring>> TakeQueuedDownloads(
+      const std::function<bool(const std::wstring&)>& match, const wchar_t* logFormat);
   // Takes the matching tasks out of the list (logging each); they end when the caller
   // drops them, outside the lock.
   std::vector<std::unique_ptr<CSyncFile>> TakeTasks(const std::function<bool(CSyncFile&)>& match,
