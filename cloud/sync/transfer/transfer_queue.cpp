@@ -155,19 +155,15 @@ void TransferQueues::ScheduleDownloadsOnce() {
         }
       if (!next) break;
       const SyncFileRecord record = next->Record();
-      if (record.size == 0) {
-        // Made here without a download; a failure ends the task as a disk error of a download.
-        const bool made = MakeEmptyFile(record);
+      // An empty file is made here, and a copy of a journaled file of the same content put in
+      // place, without a download: each ends as a successful one, an empty file that could not
+      // be made as a disk error of a download.
+      const bool empty = record.size == 0;
+      if (empty || CopyFromSameHash(record)) {
+        const bool made = !empty || MakeEmptyFile(record);
         if (made) AddFinishedFile(LocalPathOf(record.serverPath), record);
         ++runningDownloads_;
         next->ReportEnd(made ? kErrOk : kErrFileUsing, 0, L"");
-        continue;
-      }
-      if (CopyFromSameHash(record)) {
-        // In place without a download: ends as a successful one.
-        AddFinishedFile(LocalPathOf(record.serverPath), record);
-        ++runningDownloads_;
-        next->ReportEnd(kErrOk, 0, L"");
         continue;
       }
       ++runningDownloads_;
