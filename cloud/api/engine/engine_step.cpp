@@ -6,6 +6,7 @@
 
 #include "engine/file_system.h"
 #include "engine/local_store_mgr.h"
+#include "engine/service_errors.h"
 #include "engine/sync_log.h"
 #include "request/poll_requests.h"
 #include "win/text.h"
@@ -276,7 +277,7 @@ void CLocalStoreMgr::StepCheckCloud() {
 uint32_t CLocalStoreMgr::TransientRetryDelay(uint32_t retries) {
   constexpr uint32_t kFirstMs = 10000;
   constexpr uint32_t kLongestMs = 300000;
-  return retries >= 5 ? kLongestMs : std::min(kLongestMs, kFirstMs << retries);
+  return engine::DoublingWait(kFirstMs, retries, kLongestMs);
 }
 
 bool CLocalStoreMgr::TransientErrorWaited(uint32_t now) const {

@@ -1,6 +1,5 @@
 // The engine's side of the cloud tree: the listing requests, their replies, saving the tree
 // and handing its file list on.
-#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 
@@ -155,9 +154,8 @@ void CLocalStoreMgr::UseNodeTree() {
 }
 
 uint32_t CLocalStoreMgr::RetryDelay(uint32_t firstMs, uint32_t streak, bool diskOnly) {
-  const uint64_t ceiling = static_cast<uint64_t>(firstMs) * kRetryCeilingTimes;
-  if (diskOnly || streak >= 32) return static_cast<uint32_t>(ceiling);
-  return static_cast<uint32_t>(std::min(ceiling, static_cast<uint64_t>(firstMs) << streak));
+  const uint32_t longest = firstMs * kRetryCeilingTimes;
+  return diskOnly ? longest : engine::DoublingWait(firstMs, streak, longest);
 }
 
 void CLocalStoreMgr::OnListingFailed(const SyncCommand& command) {

@@ -36,6 +36,13 @@ enum SyncErrorType : int32_t {
 // The network's and the service's errors pass by themselves: what failed with one is asked
 // for again after a while. A refusal would come back at every try.
 constexpr bool PassesByItself(int type) { return type >= kErrNetwork && type <= kErrServerData; }
+// The wait before asking again after `failedInARow` failures in a row (0: after the first):
+// `firstMs`, doubled at each failure after the first, `longestMs` at most.
+constexpr uint32_t DoublingWait(uint32_t firstMs, uint32_t failedInARow, uint32_t longestMs) {
+  uint64_t wait = firstMs;
+  for (uint32_t i = 0; i < failedInARow && wait < longestMs; ++i) wait *= 2;
+  return wait < longestMs ? static_cast<uint32_t>(wait) : longestMs;
+}
 // Errors of the local disk (full, not writable, a folder not made, a file held by another
 // program): they may heal when the user acts, but seldom soon.
 constexpr bool IsLocalDiskError(int type) { return type >= kErrDiskFull && type <= kErrFileUsing; }
