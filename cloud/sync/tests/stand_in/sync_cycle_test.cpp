@@ -804,7 +804,9 @@ TEST_F(SyncCycle, ADownloadEndedByADamagedReplyABrokenBlockOrTheDiskIsFetchedAga
     }
     const std::string bytes = UploadBlocksElsewhere(L"\\" + win::Utf8ToWide(name), 3, seed++);
     const bool failed = WaitFor([&] { return !RetryWaits(from).empty(); }, std::chrono::seconds(60));
-    if (c.fault.method.empty()) ASSERT_EQ(prlimit(child, RLIMIT_FSIZE, &saved, nullptr), 0);
+    if (c.fault.method.empty()) {
+      ASSERT_EQ(prlimit(child, RLIMIT_FSIZE, &saved, nullptr), 0);
+    }
     ASSERT_TRUE(failed) << ChildLog().substr(from);
     EXPECT_EQ(RetryWaits(from).front(), c.wait) << ChildLog().substr(from);
     auto whole = [&] { return fs::exists(box_ / name) && tree_.Read("box/" + name) == bytes; };
