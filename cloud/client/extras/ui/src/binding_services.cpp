@@ -181,9 +181,8 @@ bool BindingDuplicateEngine::FilesOnService(const std::vector<std::wstring>& clo
   // hash as well: a copy another computer replaced by other content since is not the same copy.
   std::map<std::wstring, std::vector<std::wstring>> byFolder;  // service folder -> paths as given
   for (const std::wstring& path : cloudPaths) {
-    const std::wstring name = ServiceName(path);
-    const size_t slash = name.find_last_of(L'/');
-    byFolder[slash == 0 ? L"/" : name.substr(0, slash)].push_back(path);
+    const std::wstring folder = desk::ParentPart(ServiceName(path));
+    byFolder[folder.empty() ? L"/" : folder].push_back(path);
   }
   for (const auto& [folder, paths] : byFolder) {
     std::vector<ServiceEntry> entries;
@@ -193,8 +192,7 @@ bool BindingDuplicateEngine::FilesOnService(const std::vector<std::wstring>& clo
     for (const ServiceEntry& entry : entries)
       if (!entry.folder) files[entry.name] = entry.hash;
     for (const std::wstring& path : paths) {
-      const std::wstring name = ServiceName(path);
-      const auto found = files.find(name.substr(name.find_last_of(L'/') + 1));
+      const auto found = files.find(desk::NamePart(ServiceName(path)));
       if (found != files.end()) (*held)[path] = found->second;
     }
   }

@@ -3,12 +3,12 @@
 
 #include <algorithm>
 #include <cstring>
-#include <cwctype>
 #include <map>
 #include <set>
 
 #include "win/time.h"
 
+#include "binding/virtual_paths.h"
 #include "binding/zeroze_impl.h"
 #include "extras/duplicate_list_item.h"
 #include "foundation/file_util.h"
@@ -1193,20 +1193,15 @@ void CDlgWaitingModal::OnCreate() {
       serviceUnanswered_ = !engine_->FilesOnService(paths, stop_, &held);
       bool allHeld = true;
       for (ListedCopy& copy : kept) {
+        // The catalogue and the service may write a hash in either letter case.
         const auto found = held.find(copy.relative);
-        copy.onService = !serviceUnanswered_ && found != held.end() && SameHash(found->second, copy.hash);
+        copy.onService = !serviceUnanswered_ && found != held.end() && desk::EqualsNoCase(found->second, copy.hash);
         allHeld = allHeld && copy.onService;
       }
       if (!allHeld) BuildDeletion(root, kept, false);
     }
     PostMessageW(hwnd, stop_ ? WM_CLOSE : WM_WAITING_DELETE, 0, 0);
   });
-}
-
-bool CDlgWaitingModal::SameHash(const std::wstring& a, const std::wstring& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](wchar_t x, wchar_t y) {
-           return std::towlower(x) == std::towlower(y);
-         });
 }
 
 void CDlgWaitingModal::BuildDeletion(const std::wstring& root, const std::vector<ListedCopy>& kept, bool askService) {

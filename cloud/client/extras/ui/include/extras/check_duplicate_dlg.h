@@ -235,8 +235,6 @@ class CDlgWaitingModal : public CUIXmlSkinWindow {
   // may go and the whole folders, which the service is asked about (`askService`); without
   // it, a whole folder the list before did not ask about is not confirmed. Worker thread.
   void BuildDeletion(const std::wstring& root, const std::vector<ListedCopy>& kept, bool askService);
-  // Content hashes as the catalogue and the service write them, letter case aside.
-  static bool SameHash(const std::wstring& a, const std::wstring& b);
   // Whether the service holds in the folder (a local path) and below it nothing but what the
   // catalogue lists; false when it could not be asked.
   bool ServiceHoldsOnlyListed(const std::wstring& root, const std::wstring& folder);
