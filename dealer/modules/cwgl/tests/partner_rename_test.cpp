@@ -16,6 +16,7 @@
 #include "dealer/khgl/partners.h"
 #include "dealer/testing/module_fixture.h"
 #include "stations.h"
+#include "vcl/testing/click.h"
 
 namespace dealer::cwgl {
 namespace {
@@ -58,9 +59,9 @@ class PartnerRenameTest : public testing::ModuleTest {
   static QStringList Listed(Ledger ledger, const QString& party) {
     LedgerForm f(ledger);
     f.show();
-    f.R_jq->setChecked(true);
+    vcl::testing::Click(f.R_jq);
     f.party->setText(party);
-    QTest::keyClick(f.party, Qt::Key_F1);
+    QTest::keyClick(f.focusWidget(), Qt::Key_F1);
     QStringList out;
     for (int i = 0; i < f.Query_ckjk.RecordCount(); ++i)
       out << f.Query_ckjk.Value(i, f.Query_ckjk.FieldIndex("car_code")).toString();

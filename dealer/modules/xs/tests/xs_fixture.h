@@ -155,7 +155,11 @@ class SalesWindowTest : public SalesTest {
     stock_ = AddStock({"ABC-100", "机油滤清器"}, 10, 20, 35);
     RegisterSideForms();
     UseTheUsualLineDialog();
-    SetInfoRunner([](TForm_xs_xsd_info& info) { info.Btn_3Click(); });  // complete without printing
+    SetInfoRunner([](TForm_xs_xsd_info& info) {  // complete without printing: F3
+      info.show();
+      QTest::keyClick(info.focusWidget(), Qt::Key_F3);
+      info.close();
+    });
     SetSideFormRunner([this](vcl::Form& f) {
       f.show();
       // Looking at a window as a clerk sees it: XS_SCREENSHOT_DIR collects a picture of each.
