@@ -229,12 +229,15 @@ void RouteTaskRecord(TransferLists& lists, FinishCounters& counters, bool engine
   if (operation < 0 || operation > 5) return;
   TransferTracker& list = operation < 3 ? lists.download : lists.upload;
   if (operation % 3 != 1) {
+    // A transfer that failed before and goes again is listed as running, not as failed.
+    lists.failed.Remove(item);
     list.Update(item);
     return;
   }
   if (engineStopped) return;
   list.Remove(item);
   if (item.percent == 100) {
+    lists.failed.Remove(item);
     ++counters.finished;
     // A running transfer's start tick counts milliseconds since boot; the finished list
     // (and history.dat) keeps the time of the finish in seconds since 1970.

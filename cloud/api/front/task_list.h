@@ -87,6 +87,7 @@ struct TransferLists {
 
 // Books a transfer event in the lists: operations 0 to 2 are a download's update, end and
 // progress, 3 to 5 the same of an upload. An end while the engine stops leaves the lists.
+// A transfer that goes again or finishes leaves the failed list.
 void RouteTaskRecord(TransferLists& lists, FinishCounters& counters, bool engineStopped, const CloudNode& item,
                      int operation);
 

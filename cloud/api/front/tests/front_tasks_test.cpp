@@ -144,6 +144,33 @@ TEST(TransferTracker, TaskRecordsTellWaitingCheckingAndStartedUploadsAndWhenThey
   std::free(finished.items);
 }
 
+// A failed transfer's row stays while it waits; it gives way to the running row once the
+// transfer goes again, and leaves once it finishes. An end short of the whole keeps it.
+TEST(TransferTracker, AFailedTransferLeavesTheFailedListWhenItGoesAgainOrFinishes) {
+  struct Case {
+    const char* what;
+    int operation;
+    uint32_t percent;
+    bool failedRowStays;
+  };
+  const Case cases[] = {
+      {"download update", 0, 10, false}, {"download progress", 2, 10, false}, {"download end, whole", 1, 100, false},
+      {"download end, short", 1, 40, true}, {"upload update", 3, 10, false}, {"upload progress", 5, 10, false},
+      {"upload end, whole", 4, 100, false}, {"upload end, short", 4, 40, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TransferLists lists;
+    FinishCounters counters;
+    lists.failed.Update(Item(L"\\other.bin", 10));
+    CloudNode item = Item(L"\\docs\\a.bin", 100, c.percent, c.percent);
+    lists.failed.Update(item);
+    RouteTaskRecord(lists, counters, false, item, c.operation);
+    EXPECT_EQ(lists.failed.HasInState(L"\\docs\\a.bin", item.status), c.failedRowStays);
+    EXPECT_EQ(lists.failed.GetCount(), c.failedRowStays ? 2u : 1u) << "another file's failure went with it";
+  }
+}
+
 TEST(FolderScan, ListsDepthFirstWithRelativePathsAndSkipsCacheFolders) {
   TempTree tree;
   tree.Write("root/a.txt", "12345");

@@ -406,9 +406,9 @@ TEST_F(TransferListOverSkyapi, FollowsAndSteersTheEngineTransfers) {
 // The service goes away while an upload and a download of a few MiB are part way, and comes
 // back on the same store and address. Meanwhile the list does not stay on a running
 // percentage: the status panel names the failure and the download's row reads failed.
-// Once the service is back both transfers finish by themselves, whole: the cloud holds one
-// copy of the upload with the source's content, the download equals the cloud file, and
-// no part file ever stands under the download's name.
+// Once the service is back both transfers finish by themselves and leave the list, whole:
+// the cloud holds one copy of the upload with the source's content, the download equals the
+// cloud file, and no part file ever stands under the download's name.
 TEST_F(TransferListOverSkyapi, TransfersCutOffByTheServiceFinishWholeOnceItIsBack) {
   const std::wstring downTarget = root + L"/down.bin";
   bool partFileSeen = false;
@@ -439,6 +439,11 @@ TEST_F(TransferListOverSkyapi, TransfersCutOffByTheServiceFinishWholeOnceItIsBac
   }, 2 * kLimit, pump)) << "the transfers never finished after the service came back";
   ASSERT_TRUE(win::testing::PumpUntil([&] { return dlg->GetLastStatusType() == kTransferStatusDone; }, kLimit, pump))
       << "the failure's text stayed: " << win::WideToUtf8(StatusText());
+  // Nor do the rows of the failure stay once the files are there.
+  EXPECT_TRUE(win::testing::PumpUntil([&] {
+    return CDlgSyncDetail::RunningCount() == 0 && StateOf(L"up.bin") != L"同步出错" && StateOf(L"down.bin") != L"同步出错";
+  }, kLimit, pump)) << "rows left in the running list: " << CDlgSyncDetail::RunningCount() << ", "
+                    << win::WideToUtf8(StateOf(L"up.bin")) << " / " << win::WideToUtf8(StateOf(L"down.bin"));
   EXPECT_FALSE(partFileSeen) << "a part file stood under the download's name";
   EXPECT_TRUE(ReadFile(downTarget) == DownContent()) << "the download is not whole";
   ExpectCloudHoldsBothOnce(server, account);
