@@ -129,7 +129,7 @@ class DuplicateCheckOverSkyapi : public testing::SkyapiSessionTest {
   // user deletes: the checked copy, now the last of its content, stays in the cloud.
   void DeleteWhileAnotherComputerTakesTheKeptCopy(
       const std::function<void(cloudservice::testing::ApiClient&, const std::wstring&)>& change) {
-    dlg->OnMenuCommand(kMenuKeepOne, nullptr);
+    ASSERT_NO_FATAL_FAILURE(extrastest::ChooseFromButtonMenu(*dlg, L"BtnCheckAll", kMenuKeepOne));
     ASSERT_EQ(dlg->Rows().Selection().size(), 1u);
     const std::wstring kept = dlg->Rows().Rows()[0].path;
     const std::wstring checked = dlg->Rows().Selection().begin()->first;
@@ -218,10 +218,10 @@ TEST_F(DuplicateCheckOverSkyapi, SearchesTheSpaceAndOneFolderAndRecyclesTheCheck
 
   // The whole space again, one copy kept per group, the rest recycled.
   ASSERT_TRUE(Idle());
-  PostMessageW(dlg->GetHWND(), WM_DUP_SCAN_ALL, 0, 0);
+  ASSERT_NO_FATAL_FAILURE(extrastest::ChooseFromButtonMenu(*dlg, L"BtnSearch", kMenuScanAll));
   ASSERT_TRUE(win::testing::PumpUntil([&] { return dlg->List()->GetCount() == 5 && !dlg->IsWorkerRunning() && !dlg->IsScanning(); }, kLimit, Pump))
       << Where(*dlg);
-  dlg->OnMenuCommand(kMenuKeepOne, nullptr);
+  ASSERT_NO_FATAL_FAILURE(extrastest::ChooseFromButtonMenu(*dlg, L"BtnCheckAll", kMenuKeepOne));
   ASSERT_EQ(dlg->Rows().Selection().size(), 3u);
   std::vector<std::wstring> checked;
   for (const auto& [path, index] : dlg->Rows().Selection()) checked.push_back(path);
@@ -246,7 +246,7 @@ TEST_F(DuplicateCheckOverSkyapi, SearchesTheSpaceAndOneFolderAndRecyclesTheCheck
 // and stays, in the mirror and in the cloud, and the user is told to search again.
 TEST_F(DuplicateCheckOverSkyapi, TheLastCopyLeftSinceTheSearchIsNotDeleted) {
   ASSERT_NO_FATAL_FAILURE(SearchTwoCopies(std::string(4000, 's'), "one/same.txt", "two/same.txt"));
-  dlg->OnMenuCommand(kMenuKeepOne, nullptr);
+  ASSERT_NO_FATAL_FAILURE(extrastest::ChooseFromButtonMenu(*dlg, L"BtnCheckAll", kMenuKeepOne));
   ASSERT_EQ(dlg->Rows().Selection().size(), 1u);
   const std::wstring kept = dlg->Rows().Rows()[0].path;
   const std::wstring checked = dlg->Rows().Selection().begin()->first;

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "canvas.h"
+#include "dialogs_test_support.h"
 #include "duplicate_fakes.h"
 #include "press_through.h"
 #include "foundation/ui_config.h"
@@ -76,6 +77,28 @@ class CheckDuplicateDlgTest : public ::testing::Test {
     CUIControl* control = dlg->FindControl(name);
     ASSERT_NE(control, nullptr) << win::WideToUtf8(name);
     extrastest::PressThroughTheWindow(dlg->GetPaintManager(), control, "duplicate check window", type);
+    Pump();
+  }
+  // A pick from the menu of "BtnSearch" or "BtnCheckAll", made with the mouse.
+  void ChooseFromMenu(LPCWSTR button, int entry) {
+    ASSERT_NO_FATAL_FAILURE(extrastest::ChooseFromButtonMenu(*dlg, button, entry));
+  }
+  // A pick from a row's own menu: a right click on the row's name, then the entry chosen with
+  // the mouse.
+  void ChooseFromRowMenu(int i, int entry) {
+    CUIDuplicateListItem* row = Row(i);
+    ASSERT_NE(row, nullptr);
+    if (row->FolderCellRect().right <= row->FolderCellRect().left) extrastest::PaintNow(dlg->GetPaintManager());
+    const RECT pos = row->GetPos();
+    const POINT at{(row->CheckRect().right + row->FolderCellRect().left) / 2, (pos.top + pos.bottom) / 2};
+    ASSERT_TRUE(uitest::IsWithin(dlg->GetPaintManager().FindControlAt(at), row))
+        << "the row's name is covered by " << uitest::DescribeControl(dlg->GetPaintManager().FindControlAt(at));
+    auto* menu = dynamic_cast<CUIMenuButton*>(dlg->FindControl(L"MenuToolbar"));
+    ASSERT_NE(menu, nullptr);
+    dlgtest::ClickThroughLoop(dlg->GetHWND(), QPoint(at.x, at.y), Qt::RightButton, [](MSG&) { return false; });
+    ASSERT_TRUE(win::testing::PumpUntil([&] { return menu->GetMenuWindow() != nullptr; }, std::chrono::seconds(60), Pump))
+        << "a right click on row " << i << " opened no menu";
+    ASSERT_NO_FATAL_FAILURE(uitest::ChooseMenuEntry(*menu, entry, "the menu of row " + std::to_string(i)));
     Pump();
   }
   std::wstring TextOf(LPCWSTR name) { return dlg->GetControlText(name).GetData(); }
@@ -171,7 +194,7 @@ TEST_F(CheckDuplicateDlgTest, OneFolderIsSearchedThroughThePickerAndALimitedResu
             L"本次结果只展示前7个，占用空间" + std::wstring(FormatFileSize(6364).GetString()) + L"（共扫描到20个文件）");
   // A cancelled picker starts nothing.
   host.picked.clear();
-  dlg->ScanChosenFolder();
+  ChooseFromMenu(L"BtnSearch", kMenuScanFolder);
   EXPECT_EQ(engine.searches.size(), 1u);
 }
 
@@ -196,7 +219,7 @@ TEST_F(CheckDuplicateDlgTest, BadAndLateNoticesAreHandledWithoutLeaksOrCrashes) 
   EXPECT_EQ(dlg->GroupCount(), 3);
 
   // A count beyond the array: what the array holds is listed, and it is given back once.
-  dlg->OnMenuCommand(kMenuScanAll, nullptr);
+  ChooseFromMenu(L"BtnSearch", kMenuScanAll);
   ASSERT_TRUE(win::testing::PumpUntil([&] { return dlg->IsScanning(); }, std::chrono::seconds(60), Pump));
   skyapi::PathInfoEntry* overcounted = engine.PostResult(SevenCopies(), 0, false, 1000000);
   ASSERT_TRUE(win::testing::PumpUntil([&] { return engine.Freed(overcounted) == 1 && !dlg->IsWorkerRunning(); }, std::chrono::seconds(60), Pump));
@@ -205,8 +228,7 @@ TEST_F(CheckDuplicateDlgTest, BadAndLateNoticesAreHandledWithoutLeaksOrCrashes) 
   EXPECT_EQ(TextOf(L"InfoTitle"), L"共找到 3 组重复文件");
 
   // A result that arrives when no search waits (cancelled) is given back at once.
-  Click(L"BtnSearch");  // opens the menu; the scan itself is the menu's first entry
-  dlg->OnMenuCommand(kMenuScanAll, nullptr);
+  ChooseFromMenu(L"BtnSearch", kMenuScanAll);
   ASSERT_TRUE(win::testing::PumpUntil([&] { return dlg->IsScanning(); }, std::chrono::seconds(60), Pump));
   Click(L"BtnCancel");
   EXPECT_GE(engine.stops, 1);
@@ -239,7 +261,7 @@ TEST_F(CheckDuplicateDlgTest, BadAndLateNoticesAreHandledWithoutLeaksOrCrashes) 
 
 TEST_F(CheckDuplicateDlgTest, RulesMenusAndTheSameFolderOptionCheckTheExpectedRows) {
   SearchAndFill(SevenCopies());
-  dlg->OnMenuCommand(kMenuKeepOne, nullptr);
+  ChooseFromMenu(L"BtnCheckAll", kMenuKeepOne);
   EXPECT_EQ(Checks(), (std::vector<bool>{false, true, false, true, true, false, true}));
   EXPECT_EQ(TextOf(L"InfoStatus"), L"已选择4个文件");
   EXPECT_TRUE(dlg->IsControlEnabled(L"BtnDeleteFile"));
@@ -247,10 +269,10 @@ TEST_F(CheckDuplicateDlgTest, RulesMenusAndTheSameFolderOptionCheckTheExpectedRo
   EXPECT_EQ(Row(1)->GetDrawFlags() & kDupChecked, static_cast<uint32_t>(kDupChecked));
 
   // Newest copy kept: group 1 keeps row 0, group 2 row 3, group 3 (equal times) its last.
-  dlg->OnMenuCommand(kKeepNewest, nullptr);
+  ChooseFromMenu(L"BtnCheckAll", kKeepNewest);
   EXPECT_EQ(Checks(), (std::vector<bool>{false, true, true, false, true, true, false}));
   // Shortest name kept; equal lengths keep the first.
-  dlg->OnMenuCommand(kKeepShortestName, nullptr);
+  ChooseFromMenu(L"BtnCheckAll", kKeepShortestName);
   EXPECT_EQ(Checks(), (std::vector<bool>{false, true, false, true, true, false, true}));
   EXPECT_NE(std::find(host.stats.begin(), host.stats.end(), 506), host.stats.end());
 
@@ -265,7 +287,7 @@ TEST_F(CheckDuplicateDlgTest, RulesMenusAndTheSameFolderOptionCheckTheExpectedRo
   EXPECT_EQ(Checks(), (std::vector<bool>{false, true, false, true, false, false, false}));
   EXPECT_EQ(TextOf(L"InfoStatus"), L"已选择2个文件");
   // The row menu flips a row through the same path.
-  dlg->OnMenuCommand(kMenuToggleRow, Row(1));
+  ChooseFromRowMenu(1, kMenuToggleRow);
   EXPECT_EQ(Checks(), std::vector<bool>(7, false));
 }
 
@@ -283,8 +305,8 @@ TEST_F(CheckDuplicateDlgTest, TheButtonsMenusOpenAndTheirChoiceReachesTheWindow)
   for (CUISubMenu* item : menu->LevelItems(-1)) entries.push_back(item->GetId());
   EXPECT_EQ(entries.front(), kMenuScanAll);
   const HWND window = menu->GetMenuWindow()->GetHWND();
-  SendMessageW(window, WM_KEYDOWN, VK_DOWN, 0);
-  SendMessageW(window, WM_KEYDOWN, VK_RETURN, 0);
+  dlgtest::PressKeyThroughLoop(window, Qt::Key_Down);
+  dlgtest::PressKeyThroughLoop(window, Qt::Key_Return);
   ASSERT_TRUE(win::testing::PumpUntil([&] { return !IsWindow(window); }, std::chrono::seconds(60), Pump));
   ASSERT_TRUE(win::testing::PumpUntil([&] { return dlg->IsScanning(); }, std::chrono::seconds(60), Pump));
   EXPECT_EQ(engine.searches, (std::vector<std::wstring>{L"\\", L"\\"}));
@@ -301,10 +323,10 @@ TEST_F(CheckDuplicateDlgTest, TheButtonsMenusOpenAndTheirChoiceReachesTheWindow)
   }
   EXPECT_EQ(groups, (std::vector<int>{2002, 2003, 2004}));
   const HWND rules = menu->GetMenuWindow()->GetHWND();
-  SendMessageW(rules, WM_KEYDOWN, VK_DOWN, 0);
+  dlgtest::PressKeyThroughLoop(rules, Qt::Key_Down);
   EXPECT_EQ(menu->GetOpenSubMenuId(), 2002);
   EXPECT_NE(menu->GetSubMenuWindow(), nullptr);
-  SendMessageW(rules, WM_KEYDOWN, VK_ESCAPE, 0);
+  dlgtest::PressKeyThroughLoop(rules, Qt::Key_Escape);
   ASSERT_TRUE(win::testing::PumpUntil([&] { return !IsWindow(rules); }, std::chrono::seconds(60), Pump));
   EXPECT_EQ(Checks(), std::vector<bool>(7, false)) << "closed without a choice";
 }
@@ -448,7 +470,7 @@ TEST_F(CheckDuplicateDlgTest, RowsThatLeaveTheViewLetGoOfTheirCaches) {
 TEST_F(CheckDuplicateDlgTest, DeletingRemovesOnlyTheRowsTheRecycleBinTookAndShowsTheFreedSize) {
   MakeMirrorFiles(SevenCopies());
   SearchAndFill(SevenCopies());
-  dlg->OnMenuCommand(kMenuKeepOne, nullptr);  // rows 1, 3, 4, 6
+  ChooseFromMenu(L"BtnCheckAll", kMenuKeepOne);  // rows 1, 3, 4, 6
   // The recycle step fails for /c/two-long-name.bin.
   host.refuse.insert(engine.root + L"/c/two-long-name.bin");
   host.answer = IDOK;
@@ -484,7 +506,7 @@ TEST_F(CheckDuplicateDlgTest, DeletingRemovesOnlyTheRowsTheRecycleBinTookAndShow
 TEST_F(CheckDuplicateDlgTest, CopiesTheCloudChangedSinceTheSearchAreNotDeleted) {
   MakeMirrorFiles(SevenCopies());
   SearchAndFill(SevenCopies());
-  dlg->OnMenuCommand(kMenuKeepOne, nullptr);  // rows 1, 3, 4, 6 checked; 0, 2, 5 kept
+  ChooseFromMenu(L"BtnCheckAll", kMenuKeepOne);  // rows 1, 3, 4, 6 checked; 0, 2, 5 kept
   fs::remove(dir / "mirror" / "a" / "one.txt");
   {
     std::lock_guard<std::mutex> hold(engine.catalogue.lock);
@@ -512,7 +534,7 @@ TEST_F(CheckDuplicateDlgTest, CopiesTheCloudChangedSinceTheSearchAreNotDeleted) 
   // Every copy of a content checked on purpose still goes when all are unchanged.
   host.boxes.clear();
   host.recycled.clear();
-  PostMessageW(dlg->GetHWND(), WM_DUP_SCAN_ALL, 0, 0);  // the search button's "全盘扫描"
+  ChooseFromMenu(L"BtnSearch", kMenuScanAll);
   ASSERT_TRUE(win::testing::PumpUntil([&] { return dlg->IsScanning(); }, std::chrono::seconds(60), Pump));
   const std::vector<FileSpec> again = {{L"/c/two-long-name.bin", L"h9", 2048, kBase}, {L"/d2/other.bin", L"h9", 2048, kBase}};
   MakeMirrorFiles(again);
@@ -557,14 +579,14 @@ TEST_F(CheckDuplicateDlgTest, CheckedCopiesStayWhenTheServiceNoLongerHoldsTheKep
     if (engine.searches.empty()) {
       SearchAndFill(SevenCopies());
     } else {
-      PostMessageW(dlg->GetHWND(), WM_DUP_SCAN_ALL, 0, 0);
+      ChooseFromMenu(L"BtnSearch", kMenuScanAll);
       ASSERT_TRUE(win::testing::PumpUntil([&] { return dlg->IsScanning(); }, std::chrono::seconds(60), Pump));
       engine.PostResult(SevenCopies());
       ASSERT_TRUE(win::testing::PumpUntil([&] { return !dlg->IsScanning() && dlg->Rows().Rows().size() == 7 &&
                                                        dlg->IsControlVisible(L"FolderList"); },
                                           std::chrono::seconds(60), Pump));
     }
-    dlg->OnMenuCommand(kMenuKeepOne, nullptr);  // rows 1, 3, 4, 6 checked; 0, 2, 5 kept
+    ChooseFromMenu(L"BtnCheckAll", kMenuKeepOne);  // rows 1, 3, 4, 6 checked; 0, 2, 5 kept
     {
       std::lock_guard<std::mutex> hold(engine.lock);
       engine.asked.clear();
@@ -624,13 +646,17 @@ TEST_F(CheckDuplicateDlgTest, AFolderOfCheckedCopiesStaysWhileTheCatalogueMayBeB
     host.recycled.clear();
     engine.state = kEngineStateMonitor;
     MakeMirrorFiles(SevenCopies());
-    PostMessageW(dlg->GetHWND(), WM_DUP_SCAN_ALL, 0, 0);  // the search button's "全盘扫描"
+    // The start page's button the first time, the search button's "全盘扫描" on a result.
+    if (dlg->IsControlVisible(L"BtnScanAll"))
+      Click(L"BtnScanAll");
+    else
+      ChooseFromMenu(L"BtnSearch", kMenuScanAll);
     ASSERT_TRUE(win::testing::PumpUntil([&] { return dlg->IsScanning(); }, std::chrono::seconds(60), Pump));
     engine.PostResult(SevenCopies());
     ASSERT_TRUE(win::testing::PumpUntil([&] { return !dlg->IsScanning() && dlg->Rows().Rows().size() == 7 &&
                                                      dlg->IsControlVisible(L"FolderList"); },
                                         std::chrono::seconds(60), Pump));
-    dlg->OnMenuCommand(kMenuKeepOne, nullptr);  // rows 1, 3, 4, 6: all of /b and /d
+    ChooseFromMenu(L"BtnCheckAll", kMenuKeepOne);  // rows 1, 3, 4, 6: all of /b and /d
     engine.state = state;
     host.answer = IDOK;
     Click(L"BtnDeleteFile");

@@ -1,5 +1,6 @@
 // Presses on the extras windows' controls as a person gives them (through the window, see
-// press_through_window.h), and on the check boxes of the duplicate list's rows.
+// press_through_window.h), on the check boxes of the duplicate list's rows, and picks from the
+// duplicate check window's button menus.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -7,8 +8,11 @@
 #include <string>
 
 #include "clickable_controls.h"
+#include "extras/check_duplicate_dlg.h"
 #include "extras/duplicate_list_item.h"
+#include "menu_through_window.h"
 #include "press_through_window.h"
+#include "ui/menu.h"
 #include "ui/paint_manager.h"
 #include "ui_test_support.h"
 #include "win/testing/wait.h"
@@ -35,6 +39,25 @@ inline void ClickCheckBox(CUIPaintManager& pm, extras::CUIDuplicateListItem* row
       << window << ": the row's check box is covered by " << uitest::DescribeControl(pm.FindControlAt(at));
   ASSERT_TRUE(ClickThroughTheWindow(pm.GetPaintWindow(), at.x, at.y)) << window << " has no widget";
   ASSERT_TRUE(row->GetCheck()) << window << ": a click on the row's check box did not check it";
+}
+
+// A pick from the menu of the duplicate check window's button `button` ("BtnSearch" or
+// "BtnCheckAll"): once the window offers the button (it waits grey while the engine is busy),
+// a click on it drops its menu down and `entry` is chosen there with the mouse.
+inline void ChooseFromButtonMenu(extras::CCheckDuplicateFileDlg& dlg, LPCWSTR button, int entry) {
+  const std::string window = "duplicate check window";
+  CUIControl* control = dlg.FindControl(button);
+  ASSERT_NE(control, nullptr) << window << ": there is no " << win::WideToUtf8(button);
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return control->IsVisible() && control->IsEnabled(); },
+                                      std::chrono::seconds(60), Pump))
+      << window << ": " << win::WideToUtf8(button) << " is never offered";
+  auto* menu = dynamic_cast<CUIMenuButton*>(dlg.FindControl(L"MenuToolbar"));
+  ASSERT_NE(menu, nullptr) << window << " has no menu";
+  ASSERT_NO_FATAL_FAILURE(PressThroughTheWindow(dlg.GetPaintManager(), control, window));
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return menu->GetMenuWindow() != nullptr; }, std::chrono::seconds(60), Pump))
+      << window << ": a click on " << win::WideToUtf8(button) << " dropped no menu down";
+  ASSERT_NO_FATAL_FAILURE(uitest::ChooseMenuEntry(*menu, entry, window + "'s menu of " + win::WideToUtf8(button)));
+  Pump();
 }
 
 }  // namespace extrastest
