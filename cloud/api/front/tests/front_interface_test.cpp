@@ -1080,31 +1080,52 @@ TEST_F(Interface, DownloadsAskedForByOneAccountNeverStartForAnother) {
   engine.ResetEngineData();
 }
 
-// A user's data cleared with its folder takes the user's outside-upload list out of memory as
-// well: no later change or save writes it back. Clearing the data of a user whose list is not
-// the one loaded leaves that list as it is.
-TEST_F(Interface, ClearingAUsersDataDropsItsOutsideUploadsFromMemory) {
+// A user's data cleared with its folder takes the user's outside-upload list and copy cache
+// out of memory as well: no later change or save writes them back into the cleared folder,
+// and no later download copies from the cleared user's sources. Clearing the data of a user
+// whose files are not the ones loaded leaves them as they are.
+TEST_F(Interface, ClearingAUsersDataDropsItsOutsideUploadsAndCopiesFromMemory) {
   Module().engine->Stop();  // the test is the engine thread
   CLocalStoreMgr& engine = *Module().engine;
   OutUploadList& list = Module().parts->OutUploads();
+  CopyCache& copies = *Module().parts->Copies();
   const std::wstring userDir = Module().ctx.GetUserDir(L"u1");
-  const std::string outFile = win::WideToUtf8(userDir + L"/out.dat");
   const std::wstring source = tree.Write("outside/a.txt", "abc");
-  list.Set({source, L"/a.txt", 3, 1500000000});
+  struct Kept {
+    const char* file;
+    std::function<void(const wchar_t* name)> add;
+    std::function<size_t()> size;
+    std::function<bool()> save;
+  };
+  const Kept kept[] = {
+      {"out.dat", [&](const wchar_t* name) { list.Set({source, name, 3, 1500000000}); }, [&] { return list.Size(); },
+       [&] { return list.Save(false); }},
+      {"cpsrc.dat", [&](const wchar_t* name) { copies.Add(std::wstring(L"/sync") + name, source); },
+       [&] { return copies.Size(); }, [&] { return copies.Save(); }},
+  };
+  for (const Kept& k : kept) k.add(L"/a.txt");
+  FileInfo info{};
+  ASSERT_TRUE(engine::GetFileInfo(source, info));
+  const uint32_t mtime = static_cast<uint32_t>(info.lastWriteTime);
+  ASSERT_EQ(copies.Find(L"/sync/a.txt", mtime, 0, 3), source);
   api->Logout();
   engine.ProcUserRequest(kRequestStopSync);  // the engine thread's part of the sign-out
   engine.ProcUserRequest(kRequestLogout);
-  ASSERT_TRUE(std::filesystem::exists(outFile)) << "the sign-out kept no list to clear";
+  for (const Kept& k : kept)
+    ASSERT_TRUE(std::filesystem::exists(win::WideToUtf8(userDir) + "/" + k.file)) << k.file << ": nothing to clear";
 
   api->ClearUserData(L"u2", 0, 2);
-  EXPECT_EQ(list.Size(), 1u) << "another user's clear took the loaded list";
+  for (const Kept& k : kept) EXPECT_EQ(k.size(), 1u) << k.file << ": another user's clear took it";
   api->ClearUserData(L"u1", 0, 2);
   ASSERT_FALSE(std::filesystem::exists(win::WideToUtf8(userDir)));
-  EXPECT_TRUE(list.Records().empty()) << "the cleared user's outside uploads stayed in memory";
-  // A step that was under way when the data went.
-  list.Set({source, L"/b.txt", 3, 1500000000});
-  EXPECT_FALSE(list.Save(false));
-  EXPECT_FALSE(std::filesystem::exists(outFile)) << "the cleared user's list was written again";
+  for (const Kept& k : kept) {
+    EXPECT_EQ(k.size(), 0u) << k.file << ": the cleared user's entries stayed in memory";
+    // A step that was under way when the data went.
+    k.add(L"/b.txt");
+    EXPECT_FALSE(k.save()) << k.file;
+    EXPECT_FALSE(std::filesystem::exists(win::WideToUtf8(userDir))) << k.file << ": written again into the cleared folder";
+  }
+  EXPECT_EQ(copies.Find(L"/sync/a.txt", mtime, 0, 3), L"") << "a download would copy from the cleared user's source";
   engine.CloseJournal();
   engine.ResetEngineData();
 }
