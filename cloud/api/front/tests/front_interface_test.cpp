@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "front/callback.h"
@@ -16,6 +17,7 @@
 #include "front_support.h"
 #include "../../engine/tests/test_support.h"
 #include "tests/fake_http.h"
+#include "win/dirwatch.h"
 #include "win/error.h"
 #include "win/profile.h"
 #include "win/registry.h"
@@ -1075,6 +1077,71 @@ TEST_F(Interface, DownloadsAskedForByOneAccountNeverStartForAnother) {
   EXPECT_FALSE(std::filesystem::exists(win::WideToUtf8(firstFile)));
   signIn(L"u2");
   EXPECT_EQ(started(), std::vector<std::wstring>{});
+  engine.CancelAllTasks();
+  engine.CloseJournal();
+  engine.ResetEngineData();
+}
+
+// The client asks for many files at once (a folder's selection), then cancels them all. Each
+// rewrite of the asked downloads' file writes every request and waits for the disk, so the
+// engine step that takes the asks, and the one that takes the cancels, rewrites it once, not
+// once a file; the file holds every ask at the end of the first step and none after the second.
+TEST_F(Interface, AskingForManyFilesRewritesTheDownloadFileOncePerStep) {
+  Module().engine->Stop();  // the test is the engine thread
+  CLocalStoreMgr& engine = *Module().engine;
+  engine.ChangeState(kStateLoginOk);
+  engine.InitUserData();
+  engine.ChangeState(kStateOk);
+  const std::wstring userDir = Module().ctx.GetUserDir(L"u1");
+  const std::wstring file = userDir + L"/down.dat";
+  ASSERT_TRUE(engine::CreateDirectoryTree(userDir, true));
+  win::DirectoryChangePort port;
+  ASSERT_EQ(port.Watch(1, userDir, false, FILE_NOTIFY_CHANGE_FILE_NAME), static_cast<DWORD>(ERROR_SUCCESS));
+  int marks = 0;
+  // The rewrites of the file (a finished temporary file renamed over it) while the work runs;
+  // a marker file made after it tells when the watch has reported everything before.
+  const auto rewritesDuring = [&](const std::function<void()>& work) {
+    work();
+    const std::wstring mark = L"mark" + std::to_wstring(++marks);
+    std::ofstream(win::WideToUtf8(userDir + L"/" + mark)).put('x');
+    int rewrites = 0;
+    for (bool marked = false; !marked;) {
+      win::DirectoryChangePacket packet;
+      if (!port.Wait(packet, 10000)) {
+        ADD_FAILURE() << "the watch never reported the marker";
+        break;
+      }
+      for (const win::DirectoryChange& c : packet.changes) {
+        if (c.action == FILE_ACTION_RENAMED_NEW_NAME && c.name == L"down.dat") ++rewrites;
+        if (c.action == FILE_ACTION_ADDED && c.name == mark) marked = true;
+      }
+    }
+    return rewrites;
+  };
+  const auto step = [&] { engine.Dispatch(EngineMessage{WM_TIMER_MSG, 0, 0}); };
+  const auto onDisk = [&] {
+    TransferPaths reader;
+    reader.KeepRememberedDownloadsIn(file);
+    return reader.CopyRememberedDownloads().size();
+  };
+  constexpr int kFiles = 200;
+  std::vector<std::wstring> asked;
+  for (int i = 0; i < kFiles; ++i) {
+    asked.push_back(L"/many/f" + std::to_wstring(i) + L".txt");
+    CacheCloudFile(asked.back());
+  }
+  const int askRewrites = rewritesDuring([&] {
+    for (const std::wstring& rel : asked) ASSERT_EQ(api->DownloadFile((root + rel).c_str(), L""), 1);
+    step();
+  });
+  EXPECT_EQ(askRewrites, 1) << "the asks of one step";
+  EXPECT_EQ(onDisk(), static_cast<size_t>(kFiles));
+  const int cancelRewrites = rewritesDuring([&] {
+    for (const std::wstring& rel : asked) api->CancelDownload((root + rel).c_str(), 0);
+    step();
+  });
+  EXPECT_EQ(cancelRewrites, 1) << "the cancels of one step";
+  EXPECT_EQ(onDisk(), 0u);
   engine.CancelAllTasks();
   engine.CloseJournal();
   engine.ResetEngineData();
