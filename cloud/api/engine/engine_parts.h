@@ -188,6 +188,9 @@ class IEngineParts {
   virtual void CompareAndChangeStep() = 0;
   virtual void DownloadAndCompareStep() = 0;
   virtual void OutUploadCancelStep() = 0;
+  // Runs one engine step. What the parts keep on disk for a restart and change many times in
+  // a step (the remembered downloads) is written once, when the step ends.
+  virtual void RunStep(const std::function<void()>& step) { step(); }
   // True while no shared-group or safe-box transfer runs (the cache folders may be emptied).
   virtual bool OutsideTransfersIdle() = 0;
   // The engine data was reset: pending view work is dropped.

@@ -97,7 +97,9 @@ std::wstring GetVolumeFsName(const std::wstring& path) {
   }
 }
 
-void CLocalStoreMgr::Step() {
+void CLocalStoreMgr::Step() { parts_->RunStep([this] { StepParts(); }); }
+
+void CLocalStoreMgr::StepParts() {
   cmdMgr_.ApiSpeedTestStep();
   DrainCommandEvents(false);
   DumpTasks();

@@ -155,6 +155,7 @@ class CLocalStoreMgr : public CMyThread, public IEngineSink {
 
   // ---- step, timers and the change poll ----
   void Step();
+  void StepParts();  // the body of a step, run by the parts
   void CheckPollTimers();
   // The reply of the held change poll with that sequence number.
   void OnVersionReply(uint32_t sequence);

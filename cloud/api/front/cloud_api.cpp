@@ -927,6 +927,7 @@ void CCloudApi::ClearUserData(const wchar_t* user, int32_t, int32_t mode) {
     if (m.parts) {
       m.parts->Paths().LeaveRememberedDownloads(util::JoinPath(userDir, L"down.dat"));
       m.parts->OutUploads().Leave(util::JoinPath(userDir, L"out.dat"));
+      m.parts->Copies()->Leave(util::JoinPath(userDir, L"cpsrc.dat"));
     }
     engine::WriteSyncLog(0, L"[ClearUserData] user ini dir :%d\r\n", engine::DeletePath(userDir) ? 1 : 0);
   }

@@ -146,11 +146,13 @@ void FrontCompareHost::CancelAllTasks() {
 
 // Remembered by request path; the item's name field keeps the output folder, so that the
 // request goes again as it was asked.
-void FrontCompareHost::RememberDownload(const DownloadRequest& request) {
-  RememberedDownload remembered;
-  remembered.localPath = request.path;
-  remembered.item.name = request.toMirror ? std::wstring() : request.outPath;
-  parts_.Paths().RememberDownload(request.path, remembered);
+void FrontCompareHost::RememberDownloads(const std::vector<DownloadRequest>& requests) {
+  std::vector<RememberedDownload> remembered(requests.size());
+  for (size_t i = 0; i < requests.size(); ++i) {
+    remembered[i].localPath = requests[i].path;
+    remembered[i].item.name = requests[i].toMirror ? std::wstring() : requests[i].outPath;
+  }
+  parts_.Paths().RememberDownloads(remembered);
 }
 
 void FrontCompareHost::ForgetDownload(const std::wstring& localPath) {

@@ -71,7 +71,7 @@ class FrontCompareHost : public IDownloadPassHost, public IOfflineCompareHost {
   bool PopCancelRequest(DownloadRequest& request) override;
   bool ChangeQueueHoldsRenameOrDelete() override;
   void CancelAllTasks() override;
-  void RememberDownload(const DownloadRequest& request) override;
+  void RememberDownloads(const std::vector<DownloadRequest>& requests) override;
   void ForgetDownload(const std::wstring& localPath) override;
   void ForgetDownloadIfDone(const std::wstring& localPath) override;
   // A download of the server path ended well: the requests it belonged to that have nothing

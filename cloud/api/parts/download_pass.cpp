@@ -58,11 +58,9 @@ void DownloadPass::Run() {
   if (state != kDownloadStateOk && state != kCompareEngineState) return;
 
   std::vector<DownloadRequest> requests;
-  for (DownloadRequest r; host_.PopDownloadRequest(r);) {
-    host_.RememberDownload(r);
-    requests.push_back(r);
-  }
+  for (DownloadRequest r; host_.PopDownloadRequest(r);) requests.push_back(r);
   if (!requests.empty()) {
+    host_.RememberDownloads(requests);
     host_.ChangeState(kCompareEngineState);
     ManualDownload(requests);
   }

@@ -53,7 +53,8 @@ class IDownloadPassHost : public virtual ICloudCompareHost {
   // The change queue holds a rename or a delete that must reach the service first.
   virtual bool ChangeQueueHoldsRenameOrDelete() = 0;
   virtual void CancelAllTasks() = 0;
-  virtual void RememberDownload(const DownloadRequest& request) = 0;
+  // The requests taken in one step, remembered together; on return they survive a kill.
+  virtual void RememberDownloads(const std::vector<DownloadRequest>& requests) = 0;
   virtual void ForgetDownload(const std::wstring& localPath) = 0;
   // The request of the local path is done when nothing under it is left to download (it
   // started nothing, or what it started has ended): it is not asked for again.

@@ -66,6 +66,7 @@ void TransferPaths::KeepRememberedDownloadsIn(const std::wstring& path) {
   std::lock_guard<std::mutex> hold(rememberedLock_);
   rememberedFile_ = path;
   remembered_.clear();
+  unwritten_ = false;
   std::wstring text;
   if (path.empty() || !engine::PathExists(path) || !engine::ReadTextRecord(path, text)) return;
   // A damaged end keeps the requests read before it.
@@ -81,11 +82,20 @@ void TransferPaths::KeepRememberedDownloadsIn(const std::wstring& path) {
 void TransferPaths::LeaveRememberedDownloads(const std::wstring& path) {
   std::lock_guard<std::mutex> hold(rememberedLock_);
   if (!path.empty() && path != rememberedFile_) return;
+  // A sign-out keeps in the file what the open step had changed; a clear writes nothing.
+  if (path.empty() && unwritten_) WriteRemembered();
   rememberedFile_.clear();
   remembered_.clear();
+  unwritten_ = false;
 }
 
 void TransferPaths::SaveRemembered() {
+  if (writeHolds_ > 0) unwritten_ = true;
+  else WriteRemembered();
+}
+
+void TransferPaths::WriteRemembered() {
+  unwritten_ = false;
   if (rememberedFile_.empty()) return;
   std::wstring text;
   for (const auto& [path, request] : remembered_) {
@@ -104,10 +114,35 @@ void TransferPaths::RememberDownload(const std::wstring& requestPath, const Reme
   if (changed) SaveRemembered();
 }
 
+void TransferPaths::RememberDownloads(const std::vector<RememberedDownload>& requests) {
+  std::lock_guard<std::mutex> hold(rememberedLock_);
+  bool changed = unwritten_;
+  for (const RememberedDownload& request : requests) {
+    auto it = remembered_.find(request.localPath);
+    if (it == remembered_.end() || it->second.item.name != request.item.name) changed = true;
+    remembered_[request.localPath] = request;
+  }
+  if (changed) WriteRemembered();
+}
+
 void TransferPaths::ForgetDownload(const std::wstring& requestPath) {
   std::lock_guard<std::mutex> hold(rememberedLock_);
   if (remembered_.erase(requestPath) != 0) SaveRemembered();
 }
+
+void TransferPaths::HoldRememberedWrites() {
+  std::lock_guard<std::mutex> hold(rememberedLock_);
+  ++writeHolds_;
+}
+
+void TransferPaths::ReleaseRememberedWrites() {
+  std::lock_guard<std::mutex> hold(rememberedLock_);
+  if (writeHolds_ > 0 && --writeHolds_ == 0 && unwritten_) WriteRemembered();
+}
+
+TransferPaths::WriteHold::WriteHold(TransferPaths& paths) : paths_(paths) { paths_.HoldRememberedWrites(); }
+
+TransferPaths::WriteHold::~WriteHold() { paths_.ReleaseRememberedWrites(); }
 
 std::map<std::wstring, RememberedDownload> TransferPaths::CopyRememberedDownloads() {
   std::lock_guard<std::mutex> hold(rememberedLock_);

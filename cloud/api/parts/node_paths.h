@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "request/cloud_node.h"
 #include "request/node_replies.h"
@@ -63,19 +64,47 @@ class TransferPaths {
   void LeaveRememberedDownloads(const std::wstring& path = std::wstring());
   // Replaces an earlier request of the same path.
   void RememberDownload(const std::wstring& requestPath, const RememberedDownload& request);
+  // Remembers each request under its local path, as RememberDownload does, and writes the
+  // file once, also while writes are held (with the changes held so far): on return the
+  // requests survive a kill.
+  void RememberDownloads(const std::vector<RememberedDownload>& requests);
   void ForgetDownload(const std::wstring& requestPath);
   // A copy, so that the caller iterates without the lock.
   std::map<std::wstring, RememberedDownload> CopyRememberedDownloads();
 
+  // Every remember or forget rewrites the whole file, so that one engine step that takes
+  // many (an ask for 10,000 files, a cancel of them, their downloads ending) would rewrite
+  // it as often. While a hold is open, they change memory only; the end of the outermost
+  // hold writes the file once when something changed. A forget that a kill loses only asks
+  // again for a download that the next compare finds done.
+  class WriteHold {
+   public:
+    explicit WriteHold(TransferPaths& paths);
+    ~WriteHold();
+    WriteHold(const WriteHold&) = delete;
+    WriteHold& operator=(const WriteHold&) = delete;
+
+   private:
+    TransferPaths& paths_;
+  };
+
  private:
+  void HoldRememberedWrites();
+  void ReleaseRememberedWrites();
+
   std::map<std::wstring, int> downloading_;
   std::map<std::wstring, uint32_t> uploading_;
-  // Under the lock: writes the remembered downloads to their file.
+  // Under the lock: writes the remembered downloads to their file, or with a hold open marks
+  // them to be written at its end.
   void SaveRemembered();
+  // Under the lock: writes them now.
+  void WriteRemembered();
 
   std::mutex rememberedLock_;
   std::map<std::wstring, RememberedDownload> remembered_;
   std::wstring rememberedFile_;
+  int writeHolds_ = 0;
+  bool unwritten_ = false;  // changed under a hold since the last write
 };
 
 }  // namespace skyapi

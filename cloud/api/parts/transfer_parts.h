@@ -117,6 +117,10 @@ class TransferParts : public NoEngineParts, public ITransferHost, public ICloudT
   TransferSettings& Transfers() { return transferSettings_; }
 
   // IEngineParts
+  void RunStep(const std::function<void()>& step) override {
+    TransferPaths::WriteHold hold(paths_);
+    step();
+  }
   void DownloadAndCompareStep() override;
   void RequestCloudTree() override;
   void ForgetCloudTree() override {

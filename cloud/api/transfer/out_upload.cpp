@@ -57,6 +57,14 @@ void CopyCache::Load(const std::wstring& path) {
   engine::WriteSyncLog(0, L"[copy_cache] load %d items\r\n", static_cast<int>(entries_.size()));
 }
 
+void CopyCache::Leave(const std::wstring& path) {
+  std::lock_guard<std::mutex> hold(lock_);
+  if (path != path_) return;
+  path_.clear();
+  entries_.clear();
+  changed_ = false;
+}
+
 void CopyCache::Add(const std::wstring& path, const std::wstring& source) {
   std::lock_guard<std::mutex> hold(lock_);
   if (entries_.size() > kClearAbove) entries_.clear();

@@ -31,6 +31,9 @@ class CopyCache {
   static constexpr size_t kKeepNewest = 2000;
 
   void Load(const std::wstring& path);
+  // The data folder of the user whose cache is `path` was cleared: the entries leave memory
+  // (no later download copies from them) and nothing more is written to the file.
+  void Leave(const std::wstring& path);
   // Records a copy at the path inside the sync root; a cache above 40000 entries is
   // emptied first.
   void Add(const std::wstring& path, const std::wstring& source);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "front/callback.h"
@@ -16,6 +17,7 @@
 #include "front_support.h"
 #include "../../engine/tests/test_support.h"
 #include "tests/fake_http.h"
+#include "win/dirwatch.h"
 #include "win/error.h"
 #include "win/profile.h"
 #include "win/registry.h"
@@ -1080,31 +1082,117 @@ TEST_F(Interface, DownloadsAskedForByOneAccountNeverStartForAnother) {
   engine.ResetEngineData();
 }
 
-// A user's data cleared with its folder takes the user's outside-upload list out of memory as
-// well: no later change or save writes it back. Clearing the data of a user whose list is not
-// the one loaded leaves that list as it is.
-TEST_F(Interface, ClearingAUsersDataDropsItsOutsideUploadsFromMemory) {
+// The client asks for many files at once (a folder's selection), then cancels them all. Each
+// rewrite of the asked downloads' file writes every request and waits for the disk, so the
+// engine step that takes the asks, and the one that takes the cancels, rewrites it once, not
+// once a file; the file holds every ask at the end of the first step and none after the second.
+TEST_F(Interface, AskingForManyFilesRewritesTheDownloadFileOncePerStep) {
+  Module().engine->Stop();  // the test is the engine thread
+  CLocalStoreMgr& engine = *Module().engine;
+  engine.ChangeState(kStateLoginOk);
+  engine.InitUserData();
+  engine.ChangeState(kStateOk);
+  const std::wstring userDir = Module().ctx.GetUserDir(L"u1");
+  const std::wstring file = userDir + L"/down.dat";
+  ASSERT_TRUE(engine::CreateDirectoryTree(userDir, true));
+  win::DirectoryChangePort port;
+  ASSERT_EQ(port.Watch(1, userDir, false, FILE_NOTIFY_CHANGE_FILE_NAME), static_cast<DWORD>(ERROR_SUCCESS));
+  int marks = 0;
+  // The rewrites of the file (a finished temporary file renamed over it) while the work runs;
+  // a marker file made after it tells when the watch has reported everything before.
+  const auto rewritesDuring = [&](const std::function<void()>& work) {
+    work();
+    const std::wstring mark = L"mark" + std::to_wstring(++marks);
+    std::ofstream(win::WideToUtf8(userDir + L"/" + mark)).put('x');
+    int rewrites = 0;
+    for (bool marked = false; !marked;) {
+      win::DirectoryChangePacket packet;
+      if (!port.Wait(packet, 10000)) {
+        ADD_FAILURE() << "the watch never reported the marker";
+        break;
+      }
+      for (const win::DirectoryChange& c : packet.changes) {
+        if (c.action == FILE_ACTION_RENAMED_NEW_NAME && c.name == L"down.dat") ++rewrites;
+        if (c.action == FILE_ACTION_ADDED && c.name == mark) marked = true;
+      }
+    }
+    return rewrites;
+  };
+  const auto step = [&] { engine.Dispatch(EngineMessage{WM_TIMER_MSG, 0, 0}); };
+  const auto onDisk = [&] {
+    TransferPaths reader;
+    reader.KeepRememberedDownloadsIn(file);
+    return reader.CopyRememberedDownloads().size();
+  };
+  constexpr int kFiles = 200;
+  std::vector<std::wstring> asked;
+  for (int i = 0; i < kFiles; ++i) {
+    asked.push_back(L"/many/f" + std::to_wstring(i) + L".txt");
+    CacheCloudFile(asked.back());
+  }
+  const int askRewrites = rewritesDuring([&] {
+    for (const std::wstring& rel : asked) ASSERT_EQ(api->DownloadFile((root + rel).c_str(), L""), 1);
+    step();
+  });
+  EXPECT_EQ(askRewrites, 1) << "the asks of one step";
+  EXPECT_EQ(onDisk(), static_cast<size_t>(kFiles));
+  const int cancelRewrites = rewritesDuring([&] {
+    for (const std::wstring& rel : asked) api->CancelDownload((root + rel).c_str(), 0);
+    step();
+  });
+  EXPECT_EQ(cancelRewrites, 1) << "the cancels of one step";
+  EXPECT_EQ(onDisk(), 0u);
+  engine.CancelAllTasks();
+  engine.CloseJournal();
+  engine.ResetEngineData();
+}
+
+// A user's data cleared with its folder takes the user's outside-upload list and copy cache
+// out of memory as well: no later change or save writes them back into the cleared folder,
+// and no later download copies from the cleared user's sources. Clearing the data of a user
+// whose files are not the ones loaded leaves them as they are.
+TEST_F(Interface, ClearingAUsersDataDropsItsOutsideUploadsAndCopiesFromMemory) {
   Module().engine->Stop();  // the test is the engine thread
   CLocalStoreMgr& engine = *Module().engine;
   OutUploadList& list = Module().parts->OutUploads();
+  CopyCache& copies = *Module().parts->Copies();
   const std::wstring userDir = Module().ctx.GetUserDir(L"u1");
-  const std::string outFile = win::WideToUtf8(userDir + L"/out.dat");
   const std::wstring source = tree.Write("outside/a.txt", "abc");
-  list.Set({source, L"/a.txt", 3, 1500000000});
+  struct Kept {
+    const char* file;
+    std::function<void(const wchar_t* name)> add;
+    std::function<size_t()> size;
+    std::function<bool()> save;
+  };
+  const Kept kept[] = {
+      {"out.dat", [&](const wchar_t* name) { list.Set({source, name, 3, 1500000000}); }, [&] { return list.Size(); },
+       [&] { return list.Save(false); }},
+      {"cpsrc.dat", [&](const wchar_t* name) { copies.Add(std::wstring(L"/sync") + name, source); },
+       [&] { return copies.Size(); }, [&] { return copies.Save(); }},
+  };
+  for (const Kept& k : kept) k.add(L"/a.txt");
+  FileInfo info{};
+  ASSERT_TRUE(engine::GetFileInfo(source, info));
+  const uint32_t mtime = static_cast<uint32_t>(info.lastWriteTime);
+  ASSERT_EQ(copies.Find(L"/sync/a.txt", mtime, 0, 3), source);
   api->Logout();
   engine.ProcUserRequest(kRequestStopSync);  // the engine thread's part of the sign-out
   engine.ProcUserRequest(kRequestLogout);
-  ASSERT_TRUE(std::filesystem::exists(outFile)) << "the sign-out kept no list to clear";
+  for (const Kept& k : kept)
+    ASSERT_TRUE(std::filesystem::exists(win::WideToUtf8(userDir) + "/" + k.file)) << k.file << ": nothing to clear";
 
   api->ClearUserData(L"u2", 0, 2);
-  EXPECT_EQ(list.Size(), 1u) << "another user's clear took the loaded list";
+  for (const Kept& k : kept) EXPECT_EQ(k.size(), 1u) << k.file << ": another user's clear took it";
   api->ClearUserData(L"u1", 0, 2);
   ASSERT_FALSE(std::filesystem::exists(win::WideToUtf8(userDir)));
-  EXPECT_TRUE(list.Records().empty()) << "the cleared user's outside uploads stayed in memory";
-  // A step that was under way when the data went.
-  list.Set({source, L"/b.txt", 3, 1500000000});
-  EXPECT_FALSE(list.Save(false));
-  EXPECT_FALSE(std::filesystem::exists(outFile)) << "the cleared user's list was written again";
+  for (const Kept& k : kept) {
+    EXPECT_EQ(k.size(), 0u) << k.file << ": the cleared user's entries stayed in memory";
+    // A step that was under way when the data went.
+    k.add(L"/b.txt");
+    EXPECT_FALSE(k.save()) << k.file;
+    EXPECT_FALSE(std::filesystem::exists(win::WideToUtf8(userDir))) << k.file << ": written again into the cleared folder";
+  }
+  EXPECT_EQ(copies.Find(L"/sync/a.txt", mtime, 0, 3), L"") << "a download would copy from the cleared user's source";
   engine.CloseJournal();
   engine.ResetEngineData();
 }

@@ -23,7 +23,9 @@ class FakeDownloadHost : public testing::FakeCompareHost<IDownloadPassHost> {
   bool PopCancelRequest(DownloadRequest& r) override { return Pop(cancels, r); }
   bool ChangeQueueHoldsRenameOrDelete() override { return holdsRenameOrDelete; }
   void CancelAllTasks() override { ++cancelAll; }
-  void RememberDownload(const DownloadRequest& r) override { remembered[r.path] = r; }
+  void RememberDownloads(const std::vector<DownloadRequest>& requests) override {
+    for (const DownloadRequest& r : requests) remembered[r.path] = r;
+  }
   void ForgetDownload(const std::wstring& path) override { remembered.erase(path); }
   void ForgetDownloadIfDone(const std::wstring& path) override { doneAsked.push_back(path); }
   std::wstring ServerPathOf(const std::wstring& local) override {

@@ -130,6 +130,53 @@ TEST(TransferPaths, RememberedDownloadsKeptInAFileComeBackInTheNextRun) {
   EXPECT_TRUE(third.CopyRememberedDownloads().empty());
 }
 
+// Under a write hold the file is not rewritten at each remember and forget but once, at the
+// end of the outermost hold; a set of requests remembered together is on disk at return,
+// hold or not. A sign-out writes what a hold kept back; a clear of the user's data does not.
+TEST(TransferPaths, ChangesUnderAWriteHoldReachTheFileOnceAtItsEnd) {
+  TempDir dir;
+  const std::wstring file = dir.Wide("down.dat");
+  const auto onDisk = [&] {
+    TransferPaths reader;
+    reader.KeepRememberedDownloadsIn(file);
+    std::vector<std::wstring> paths;
+    for (const auto& [path, request] : reader.CopyRememberedDownloads()) paths.push_back(path);
+    return paths;
+  };
+  using Paths = std::vector<std::wstring>;
+  TransferPaths paths;
+  paths.KeepRememberedDownloadsIn(file);
+  paths.RememberDownload(L"/sync/a", Asked(L"/sync/a", L""));
+  {
+    TransferPaths::WriteHold step(paths);
+    paths.ForgetDownload(L"/sync/a");
+    paths.RememberDownload(L"/sync/b", Asked(L"/sync/b", L""));
+    {
+      TransferPaths::WriteHold inner(paths);
+      paths.RememberDownload(L"/sync/c", Asked(L"/sync/c", L""));
+    }
+    EXPECT_EQ(onDisk(), Paths{L"/sync/a"}) << "rewritten inside the hold";
+    paths.RememberDownloads({Asked(L"/sync/d", L""), Asked(L"/sync/e", L"/home/u/out")});
+    EXPECT_EQ(onDisk(), (Paths{L"/sync/b", L"/sync/c", L"/sync/d", L"/sync/e"})) << "an ask is not on disk at return";
+    paths.ForgetDownload(L"/sync/b");
+    paths.ForgetDownload(L"/sync/c");
+    EXPECT_EQ(onDisk().size(), 4u);
+  }
+  EXPECT_EQ(onDisk(), (Paths{L"/sync/d", L"/sync/e"})) << "the hold's end did not write what it kept back";
+
+  for (const bool signOut : {true, false}) {
+    {
+      TransferPaths::WriteHold step(paths);
+      paths.ForgetDownload(L"/sync/d");
+      if (signOut) paths.LeaveRememberedDownloads();
+      else paths.LeaveRememberedDownloads(file);
+    }
+    EXPECT_EQ(onDisk(), signOut ? Paths{L"/sync/e"} : (Paths{L"/sync/d", L"/sync/e"})) << "sign-out " << signOut;
+    paths.KeepRememberedDownloadsIn(file);
+    paths.RememberDownloads({Asked(L"/sync/d", L"")});
+  }
+}
+
 // A missing file or one cut short gives the requests read before the damage; no file keeps
 // them in memory only.
 TEST(TransferPaths, ADamagedDownloadFileKeepsWhatCameBeforeTheDamage) {
