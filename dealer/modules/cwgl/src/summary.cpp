@@ -39,9 +39,6 @@ QStringList Prefixes(Ledger ledger) {
   return {};
 }
 
-// The balance rows a ledger owns (the sales table also keeps the beauty members' rows).
-QString OwnBalanceRows(Ledger ledger) { return ledger == Ledger::Sales ? "updm_khid = ''" : "1 = 1"; }
-
 // Per partner: the month's bills (ysje), settlements (ssje) and the previous month's
 // carry-forward (syjy), each as a grouped sub-select joined to the partner source.
 QString PerPartner(Ledger ledger, bool monthly, vcl::Params& p) {
@@ -57,7 +54,7 @@ QString PerPartner(Ledger ledger, bool monthly, vcl::Params& p) {
   const QString bills = "select " + pc + " as p, sum(" + amount + ") as v from " + info.billTable +
                         " where car_bs = '2' and (" + likes.join(" or ") + ")" +
                         (monthly ? " and substr(" + info.dateCol + ", 1, 7) = :m" : "") + " group by " + pc;
-  const QString heads = "select " + pc + " as p, sum(C_bcjk_hj + C_yh_je) as v from " + info.headTable +
+  const QString heads = "select " + pc + " as p, sum(" + kSettledDebtSql + ") as v from " + info.headTable +
                         (monthly ? " where substr(jkrq, 1, 7) = :m" : "") + " group by " + pc;
   const QString carried = "select " + pc + " as p, sum(je) as v from " + info.balanceTable + " where " +
                           OwnBalanceRows(ledger) + (monthly ? " and rq = :prev" : "") + " group by " + pc;
@@ -73,6 +70,8 @@ QString PerPartner(Ledger ledger, bool monthly, vcl::Params& p) {
 QString Now() { return QDateTime::currentDateTime().toString("yyyy-MM-dd hh:mm:ss"); }
 
 }  // namespace
+
+QString OwnBalanceRows(Ledger ledger) { return ledger == Ledger::Sales ? "updm_khid = ''" : "1 = 1"; }
 
 SummarySql BuildSummaryQuery(Ledger ledger, const SummaryFilter& f) {
   SummarySql out;

@@ -4,6 +4,8 @@
 #include <QDate>
 #include <QStringList>
 
+#include "dealer/cwgl/settlement.h"
+#include "dealer/cwgl/summary.h"
 #include "sums.h"
 
 namespace dealer::tjbb {
@@ -12,16 +14,19 @@ namespace {
 
 struct LedgerDef {
   const char *balance, *settlements, *bills, *amount, *dateCol;
+  cwgl::Ledger ledger;
 };
 
 LedgerDef DefOf(OpenLedger l) {
+  using cwgl::Ledger;
   switch (l) {
-    case OpenLedger::SalesReceivable: return {"Sale_M_History_Balance", "Sale_M_History", "Sales", "C_yfje", "xsrq"};
+    case OpenLedger::SalesReceivable:
+      return {"Sale_M_History_Balance", "Sale_M_History", "Sales", "C_yfje", "xsrq", Ledger::Sales};
     case OpenLedger::RepairReceivable:
-      return {"Repair_M_History_Balance", "Repair_M_History", "Repair", "W_yfje", "wgrq"};
+      return {"Repair_M_History_Balance", "Repair_M_History", "Repair", "W_yfje", "wgrq", Ledger::Repair};
     case OpenLedger::Payable: break;
   }
-  return {"Storage_M_History_Balance", "Storage_M_History", "Storage", "C_yfje", "rkrq"};
+  return {"Storage_M_History_Balance", "Storage_M_History", "Storage", "C_yfje", "rkrq", Ledger::Payables};
 }
 
 QStringList LedgerPrefixes(OpenLedger l, const BillPrefixes& x) {
@@ -39,7 +44,9 @@ QString MoneyText(Decimal d) { return (d.IsNegative() ? "-￥" : "￥") + d.Abs(
 
 Decimal OpenBalance(vcl::Connection& c, OpenLedger ledger, const BillPrefixes& prefixes) {
   const LedgerDef def = DefOf(ledger);
-  const QString last = QString("select max(rq) from %1").arg(def.balance);
+  // The ledger's own month balances: the sales table also keeps the beauty members' credit.
+  const QString own = cwgl::OwnBalanceRows(def.ledger);
+  const QString last = QString("select max(rq) from %1 where %2").arg(def.balance, own);
   RecordStatement(last, {});
   const QString closed = c.Scalar(last).toString();
   vcl::Params bp;
@@ -48,7 +55,7 @@ Decimal OpenBalance(vcl::Connection& c, OpenLedger ledger, const BillPrefixes& p
   vcl::Params sp;
   Decimal opening;
   if (!closed.isEmpty()) {
-    opening = Sums(c, {"je"}, def.balance, {"rq = :m"}, {{"m", closed}}, {}, {}, {}).first();
+    opening = Sums(c, {"je"}, def.balance, {"rq = :m", own}, {{"m", closed}}, {}, {}, {}).first();
     const QString open = QDate::fromString(closed + "-01", "yyyy-MM-dd").addMonths(1).toString("yyyy-MM");
     bills << QString("substr(%1, 1, 7) = :open").arg(def.dateCol);
     bp.Set("open", open);
@@ -56,7 +63,9 @@ Decimal OpenBalance(vcl::Connection& c, OpenLedger ledger, const BillPrefixes& p
     sp.Set("open", open);
   }
   const Decimal billed = Sums(c, {def.amount}, def.bills, bills, bp, {}, {}, {}).first();
-  const Decimal paid = Sums(c, {"C_bcjk_hj"}, def.settlements, settled, sp, {}, {}, {}).first();
+  // What is still owed: a discount granted at a settlement takes debt off as the money does,
+  // as in the summaries and the carry-forward that made the opening balance.
+  const Decimal paid = Sums(c, {cwgl::kSettledDebtSql}, def.settlements, settled, sp, {}, {}, {}).first();
   return opening + billed - paid;
 }
 

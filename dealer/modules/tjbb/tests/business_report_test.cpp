@@ -3,10 +3,12 @@
 // print to PDF and its drill-downs.
 #include <gtest/gtest.h>
 
+#include <QDateEdit>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <vector>
 
 #include "dealer/form_registry.h"
 #include "dealer/repair/order_form.h"
@@ -134,6 +136,73 @@ TEST_P(BusinessReportTest, WindowShowsPrintsAndDrillsDown) {
   EXPECT_EQ(opened["TForm_wx_wxd_lscx"].mode, "BOSS_JYBB_OK");
   EXPECT_EQ(opened["TForm_wx_wxd_lscx"].billPrefix, "WX");
   EXPECT_EQ(opened["TForm_wx_tj_tjcx"].extra.value("ReportFlag"), "OK");
+}
+
+// Types `day` into a date picker as a person does: a click into it, Home, the year's
+// digits selected with Shift+Right and typed over; each part typed moves on to the next.
+void TypeDate(QDateEdit* edit, const QDate& day) {
+  QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(8, edit->height() / 2));
+  QTest::keyClick(edit, Qt::Key_Home);
+  for (int i = 0; i < 4; ++i) QTest::keyClick(edit, Qt::Key_Right, Qt::ShiftModifier);
+  QTest::keyClicks(edit, day.toString("yyyyMMdd"));
+}
+
+// The period-end figures are what the partners still owe: a discount granted at a
+// settlement takes debt off as the money does, as in the receivables and payables
+// summaries the captions open, and the sales ledger's balances are its customers' alone
+// (the beauty members' month balances kept in the same table are their credit).
+TEST_P(BusinessReportTest, OpenBalancesTakeOffWhatSettlementsTookOffTheDebt) {
+  struct Case {
+    const char* what;
+    std::vector<const char*> rows;
+    const char *qmys, *qmwxys, *qmyf;
+  } cases[] = {
+      {"nothing settled: every completed bill is owed", {}, "￥160.00", "￥570.00", "￥360.00"},
+      {"money and discount settle the debt together",
+       {"insert into Sale_M_History (car_code, khmc, C_bcjk_hj, C_yh_je, jkrq) values "
+        "('XS1101', '城东汽修厂', 89.5, 10.5, '2011-01-20 ')",
+        "insert into Repair_M_History (car_code, khmc, C_bcjk_hj, C_yh_je, jkrq) values "
+        "('WX1102', '城东汽修厂', 480, 20, '2011-01-21 '), ('WJ1101', '王先生', 0, 70, '2011-01-22 ')",
+        "insert into Storage_M_History (car_code, gys, C_bcjk_hj, C_yh_je, jkrq) values "
+        "('RK1101', '东风配件', 290, 10, '2011-01-23 ')"},
+       "￥60.00", "￥0.00", "￥60.00"},
+      {"a refund with a discount on a return",
+       {"insert into Sale_M_History (car_code, khmc, C_bcjk_hj, C_yh_je, jkrq) values "
+        "('XT1101', '王先生', -15, -5, '2011-01-20 ')"},
+       "￥180.00", "￥570.00", "￥360.00"},
+      // December closed for the customers at 40; the beauty members' rows of January are
+      // neither the closing month nor part of the balance. January's bills: 100 - 20 + 30.
+      {"a closed sales ledger with beauty members' balances",
+       {"insert into Sale_M_History_Balance (rq, khmc, je) values ('2010-12', '城东汽修厂', 40)",
+        "insert into Sale_M_History_Balance (rq, rq2, khmc, updm_khid, je) values "
+        "('2011-01', '2011-01', '粤A1', 'Z1', 25), ('2010-12', '2010-12', '粤A2', 'Z2', 1000)",
+        "insert into Sale_M_History (car_code, khmc, C_bcjk_hj, C_yh_je, jkrq) values "
+        "('XJ1101', '城东汽修厂', 28, 2, '2011-01-25 ')"},
+       "￥120.00", "￥570.00", "￥360.00"},
+  };
+  vcl::Connection& c = Data().Conn;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    vcl::Transaction tx(c);  // each case over the seeded bills alone
+    for (const char* sql : k.rows) c.Exec(sql);
+    TForm_boss_jybb f;
+    f.show();
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    f.FormShow();
+    TypeDate(f.rq1.date, QDate(2011, 1, 1));
+    TypeDate(f.rq2.date, QDate(2011, 1, 31));
+    ASSERT_EQ(f.rq1.date->date(), QDate(2011, 1, 1));
+    ASSERT_EQ(f.rq2.date->date(), QDate(2011, 1, 31));
+    QTest::mouseClick(f.But_cx, Qt::LeftButton);
+    EXPECT_EQ(f.L_xssr->text(), "￥80.00");  // the period figures read the bills alone
+    EXPECT_EQ(f.L_qmys->text().toStdString(), k.qmys);
+    EXPECT_EQ(f.L_qmwxys->text().toStdString(), k.qmwxys);
+    EXPECT_EQ(f.L_qmyf->text().toStdString(), k.qmyf);
+    QVariant v;
+    ASSERT_TRUE(f.GetValue("qmys", v));  // the print takes what the window shows
+    EXPECT_EQ(v.toString().toStdString(), k.qmys);
+  }
 }
 
 // The print names the period its figures were queried over: dates picked afterwards,

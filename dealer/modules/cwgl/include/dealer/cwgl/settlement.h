@@ -141,6 +141,11 @@ enum class SettleMode {
 // period condition compares this expression, the first ten characters, with its dates.
 inline constexpr char kSettlementDaySql[] = "substr(jkrq, 1, 10)";
 
+// What a settlement head took off its partner's debt: the money recorded and the discount
+// granted with it. Balances read their heads through this; lists of the money itself read
+// `C_bcjk_hj` alone.
+inline constexpr char kSettledDebtSql[] = "C_bcjk_hj + C_yh_je";
+
 struct SettleInput {
   Ledger ledger = Ledger::Sales;
   SettleMode mode = SettleMode::Selected;

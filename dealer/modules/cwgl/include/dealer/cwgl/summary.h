@@ -47,6 +47,9 @@ struct CarryForwardInput {
 // Replaces the month's carry-forward rows by one row per partner of the source and marks
 // the month's bills, settlements and details carried (sel_jy). Returns the rows written.
 int CarryForward(vcl::Connection& conn, Ledger ledger, const CarryForwardInput& in);
+// The condition on a ledger's carry-forward table that keeps its partners' rows (in
+// Sale_M_History_Balance not the beauty members' ones).
+QString OwnBalanceRows(Ledger ledger);
 // The newest month with carry-forward rows; empty when none.
 QString LastCarriedMonth(vcl::Connection& conn, Ledger ledger);
 // Removes the carry-forward rows of `month`; returns the rows removed.

@@ -27,9 +27,10 @@ BusinessFigures ComputeBusinessReport(vcl::Connection& c, const QString& from, c
                                       const BillPrefixes& prefixes);
 
 // The open balance of one ledger: the balance carried forward at the last closing, plus
-// the completed bills of the ledger's types in the month after it, less the settlements
-// of that month. A ledger never carried forward has no closing: its balance is then all
-// its completed bills less all its settlements.
+// the completed bills of the ledger's types in the month after it, less what that month's
+// settlements took off the debt (money and discount). A ledger never carried forward has
+// no closing: its balance is then all its completed bills less all its settlements. The
+// beauty members' month balances in the sales carry-forward table are not the customers'.
 enum class OpenLedger { SalesReceivable, RepairReceivable, Payable };
 Decimal OpenBalance(vcl::Connection& c, OpenLedger ledger, const BillPrefixes& prefixes);
 
