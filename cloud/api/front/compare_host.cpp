@@ -162,17 +162,57 @@ void FrontCompareHost::ForgetDownload(const std::wstring& localPath) {
 
 void FrontCompareHost::ForgetDownloadIfDone(const std::wstring& localPath) {
   const std::wstring server = ServerPathOf(localPath);
-  if (server.empty() || !parts_.DownloadPendingUnder(server, std::wstring())) parts_.Paths().ForgetDownload(localPath);
+  if (server.empty() || !parts_.DownloadPendingUnder(server, std::wstring())) parts_.Paths().ForgetDoneDownload(localPath);
 }
 
+namespace {
+
+// A server path as the index of remembered requests keys it: compared as IsUnderRoot does,
+// ASCII letters without case, either separator, no separator at the end.
+std::wstring RequestKey(const std::wstring& serverPath) {
+  std::wstring key;
+  key.reserve(serverPath.size());
+  for (wchar_t c : serverPath) {
+    if (c == L'/') c = L'\\';
+    key.push_back((c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c + 32) : c);
+  }
+  while (!key.empty() && key.back() == L'\\') key.pop_back();
+  return key;
+}
+
+}  // namespace
+
 void FrontCompareHost::ForgetEndedDownloadRequests(const std::wstring& serverPath) {
-  for (const auto& [path, request] : parts_.Paths().CopyRememberedDownloads()) {
-    const std::wstring server = ServerPathOf(path);
-    if (server.empty() || !IsUnderRoot(server, serverPath)) continue;
-    if (!parts_.DownloadPendingUnder(server, serverPath)) {
-      engine::WriteSyncLog(0, L"[UI] download done %s", path);
-      parts_.Paths().ForgetDownload(path);
+  TransferPaths& paths = parts_.Paths();
+  if (paths.RememberedRevision() != rememberedRevision_) {
+    rememberedByServer_.clear();
+    for (std::wstring& path : paths.RememberedPaths(rememberedRevision_)) {
+      const std::wstring server = ServerPathOf(path);
+      if (!server.empty()) rememberedByServer_[RequestKey(server)].push_back(std::move(path));
     }
+  }
+  // The requests the ended file belongs to: its own and its folders', up to the root.
+  const std::wstring ended = RequestKey(serverPath);
+  std::vector<std::wstring> holders{ended};
+  for (size_t at = ended.size(); at-- > 0;)
+    if (ended[at] == L'\\') holders.push_back(ended.substr(0, at));
+  for (const std::wstring& key : holders) {
+    auto it = rememberedByServer_.find(key);
+    if (it == rememberedByServer_.end()) continue;
+    std::vector<std::wstring>& requests = it->second;
+    for (size_t i = 0; i < requests.size();) {
+      if (parts_.DownloadPendingUnder(ServerPathOf(requests[i]), serverPath)) {
+        ++i;
+        continue;
+      }
+      engine::WriteSyncLog(0, L"[UI] download done %s", requests[i]);
+      const uint64_t before = paths.RememberedRevision();
+      paths.ForgetDoneDownload(requests[i]);
+      // The index follows its own forget; a change made by anyone else meanwhile has it built again.
+      if (before == rememberedRevision_) rememberedRevision_ = paths.RememberedRevision();
+      requests.erase(requests.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    if (requests.empty()) rememberedByServer_.erase(it);
   }
 }
 

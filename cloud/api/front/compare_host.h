@@ -2,6 +2,7 @@
 // engine, the transfer parts, the status cache, the views and the client's download queues.
 #pragma once
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -104,6 +105,11 @@ class FrontCompareHost : public IDownloadPassHost, public IOfflineCompareHost {
   bool workPending_ = false;
   // Records of the sync folder's entries from the scan before: unchanged files are not read again.
   win::FindRecordMemo scanMemo_;
+  // The remembered download requests by their server path (ASCII letters folded, backslashes
+  // between names), as of a revision of them: a download's end looks up the requests of its own path
+  // and its folders instead of going through every request.
+  std::unordered_map<std::wstring, std::vector<std::wstring>> rememberedByServer_;
+  uint64_t rememberedRevision_ = UINT64_MAX;
 };
 
 }  // namespace skyapi

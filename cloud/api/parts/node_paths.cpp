@@ -3,6 +3,7 @@
 #include "engine/file_system.h"
 #include "engine/record_text.h"
 #include "engine/sync_log.h"
+#include "win/time.h"
 
 namespace skyapi {
 
@@ -66,7 +67,9 @@ void TransferPaths::KeepRememberedDownloadsIn(const std::wstring& path) {
   std::lock_guard<std::mutex> hold(rememberedLock_);
   rememberedFile_ = path;
   remembered_.clear();
+  ++rememberedRevision_;
   unwritten_ = false;
+  doneUnwritten_ = false;
   std::wstring text;
   if (path.empty() || !engine::PathExists(path) || !engine::ReadTextRecord(path, text)) return;
   // A damaged end keeps the requests read before it.
@@ -83,10 +86,12 @@ void TransferPaths::LeaveRememberedDownloads(const std::wstring& path) {
   std::lock_guard<std::mutex> hold(rememberedLock_);
   if (!path.empty() && path != rememberedFile_) return;
   // A sign-out keeps in the file what the open step had changed; a clear writes nothing.
-  if (path.empty() && unwritten_) WriteRemembered();
+  if (path.empty() && (unwritten_ || doneUnwritten_)) WriteRemembered();
   rememberedFile_.clear();
   remembered_.clear();
+  ++rememberedRevision_;
   unwritten_ = false;
+  doneUnwritten_ = false;
 }
 
 void TransferPaths::SaveRemembered() {
@@ -96,6 +101,8 @@ void TransferPaths::SaveRemembered() {
 
 void TransferPaths::WriteRemembered() {
   unwritten_ = false;
+  doneUnwritten_ = false;
+  lastWriteTick_ = GetTickCount64();
   if (rememberedFile_.empty()) return;
   std::wstring text;
   for (const auto& [path, request] : remembered_) {
@@ -111,6 +118,7 @@ void TransferPaths::RememberDownload(const std::wstring& requestPath, const Reme
   auto it = remembered_.find(requestPath);
   const bool changed = it == remembered_.end() || it->second.item.name != request.item.name;
   remembered_[requestPath] = request;
+  ++rememberedRevision_;
   if (changed) SaveRemembered();
 }
 
@@ -122,12 +130,27 @@ void TransferPaths::RememberDownloads(const std::vector<RememberedDownload>& req
     if (it == remembered_.end() || it->second.item.name != request.item.name) changed = true;
     remembered_[request.localPath] = request;
   }
+  ++rememberedRevision_;
   if (changed) WriteRemembered();
 }
 
 void TransferPaths::ForgetDownload(const std::wstring& requestPath) {
   std::lock_guard<std::mutex> hold(rememberedLock_);
-  if (remembered_.erase(requestPath) != 0) SaveRemembered();
+  if (remembered_.erase(requestPath) == 0) return;
+  ++rememberedRevision_;
+  SaveRemembered();
+}
+
+void TransferPaths::ForgetDoneDownload(const std::wstring& requestPath) {
+  std::lock_guard<std::mutex> hold(rememberedLock_);
+  if (remembered_.erase(requestPath) == 0) return;
+  ++rememberedRevision_;
+  doneUnwritten_ = true;
+  WriteDoneIfDue();
+}
+
+void TransferPaths::WriteDoneIfDue() {
+  if (writeHolds_ == 0 && doneUnwritten_ && GetTickCount64() - lastWriteTick_ >= kDoneWriteMs) WriteRemembered();
 }
 
 void TransferPaths::HoldRememberedWrites() {
@@ -137,7 +160,12 @@ void TransferPaths::HoldRememberedWrites() {
 
 void TransferPaths::ReleaseRememberedWrites() {
   std::lock_guard<std::mutex> hold(rememberedLock_);
-  if (writeHolds_ > 0 && --writeHolds_ == 0 && unwritten_) WriteRemembered();
+  if (writeHolds_ == 0 || --writeHolds_ > 0) return;
+  if (unwritten_) {
+    WriteRemembered();
+  } else {
+    WriteDoneIfDue();
+  }
 }
 
 TransferPaths::WriteHold::WriteHold(TransferPaths& paths) : paths_(paths) { paths_.HoldRememberedWrites(); }
@@ -147,6 +175,20 @@ TransferPaths::WriteHold::~WriteHold() { paths_.ReleaseRememberedWrites(); }
 std::map<std::wstring, RememberedDownload> TransferPaths::CopyRememberedDownloads() {
   std::lock_guard<std::mutex> hold(rememberedLock_);
   return remembered_;
+}
+
+uint64_t TransferPaths::RememberedRevision() {
+  std::lock_guard<std::mutex> hold(rememberedLock_);
+  return rememberedRevision_;
+}
+
+std::vector<std::wstring> TransferPaths::RememberedPaths(uint64_t& revision) {
+  std::lock_guard<std::mutex> hold(rememberedLock_);
+  std::vector<std::wstring> paths;
+  paths.reserve(remembered_.size());
+  for (const auto& entry : remembered_) paths.push_back(entry.first);
+  revision = rememberedRevision_;
+  return paths;
 }
 
 }  // namespace skyapi

@@ -69,8 +69,20 @@ class TransferPaths {
   // requests survive a kill.
   void RememberDownloads(const std::vector<RememberedDownload>& requests);
   void ForgetDownload(const std::wstring& requestPath);
+  // A request whose downloads have all ended: it leaves memory at once and the file at its
+  // next write, at the latest with the first one kDoneWriteMs after the write before (a step's
+  // end, a sign-out). One download ending after another in steps of their own would otherwise
+  // rewrite the file, every request left in it, for each; a kill before that write only asks
+  // again for files that the next compare finds there.
+  void ForgetDoneDownload(const std::wstring& requestPath);
+  static constexpr uint64_t kDoneWriteMs = 5000;
   // A copy, so that the caller iterates without the lock.
   std::map<std::wstring, RememberedDownload> CopyRememberedDownloads();
+  // Counts every change of the remembered downloads, so that what a caller built from them
+  // can tell whether it still holds.
+  uint64_t RememberedRevision();
+  // The request paths, and the count of changes they stand at.
+  std::vector<std::wstring> RememberedPaths(uint64_t& revision);
 
   // Every remember or forget rewrites the whole file, so that one engine step that takes
   // many (an ask for 10,000 files, a cancel of them, their downloads ending) would rewrite
@@ -99,12 +111,17 @@ class TransferPaths {
   void SaveRemembered();
   // Under the lock: writes them now.
   void WriteRemembered();
+  // Under the lock: writes the done requests' going once they waited long enough.
+  void WriteDoneIfDue();
 
   std::mutex rememberedLock_;
   std::map<std::wstring, RememberedDownload> remembered_;
   std::wstring rememberedFile_;
+  uint64_t rememberedRevision_ = 0;
   int writeHolds_ = 0;
   bool unwritten_ = false;  // changed under a hold since the last write
+  bool doneUnwritten_ = false;  // done requests forgotten since the last write
+  uint64_t lastWriteTick_ = 0;
 };
 
 }  // namespace skyapi

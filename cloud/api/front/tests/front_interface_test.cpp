@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 
 #include "front/callback.h"
 #include "front/cloud_api.h"
@@ -1077,6 +1078,62 @@ TEST_F(Interface, DownloadsAskedForByOneAccountNeverStartForAnother) {
   EXPECT_FALSE(std::filesystem::exists(win::WideToUtf8(firstFile)));
   signIn(L"u2");
   EXPECT_EQ(started(), std::vector<std::wstring>{});
+  engine.CancelAllTasks();
+  engine.CloseJournal();
+  engine.ResetEngineData();
+}
+
+// The end of a download forgets the asked requests it was the last download of: the file's
+// own request and those of the folders above it, whatever their letter case or separators,
+// not a request of a sibling whose name begins the same, and not a folder's while another
+// download under it waits. Ends of files nobody asked for leave the requests alone, and the
+// requests asked after an end count for the next one.
+TEST_F(Interface, ADownloadsEndForgetsTheRequestsItWasTheLastOf) {
+  Module().engine->Stop();  // the test is the engine thread
+  CLocalStoreMgr& engine = *Module().engine;
+  engine.ChangeState(kStateLoginOk);
+  engine.InitUserData();
+  engine.ChangeState(kStateOk);
+  FrontParts& parts = *Module().parts;
+  FrontCompareHost& host = parts.CompareHost();
+  const auto ask = [&](std::initializer_list<const wchar_t*> relatives) {
+    std::vector<DownloadRequest> requests;
+    for (const wchar_t* relative : relatives) requests.push_back({root + relative, L"", true, false});
+    host.RememberDownloads(requests);
+  };
+  const auto remembered = [&] {
+    std::set<std::wstring> out;
+    for (const auto& [path, request] : parts.Paths().CopyRememberedDownloads()) out.insert(path.substr(root.size()));
+    return out;
+  };
+  ask({L"/a.txt", L"/Docs", L"/docs2/y.txt", L"/Music/Old/b.mp3", L"/music/old/c.mp3", L"/Pics/"});
+  CloudNode waiting;
+  waiting.serverPath = L"\\Pics\\later.jpg";
+  parts.QueueDownload(waiting, root + L"/Pics/later.jpg");
+
+  struct End {
+    const wchar_t* serverPath;
+    std::set<std::wstring> left;
+  };
+  const End ends[] = {
+      {L"\\nobody\\asked.txt", {L"/a.txt", L"/Docs", L"/docs2/y.txt", L"/Music/Old/b.mp3", L"/music/old/c.mp3", L"/Pics/"}},
+      {L"\\docs\\sub\\x.txt", {L"/a.txt", L"/docs2/y.txt", L"/Music/Old/b.mp3", L"/music/old/c.mp3", L"/Pics/"}},
+      {L"\\MUSIC\\OLD\\c.mp3", {L"/a.txt", L"/docs2/y.txt", L"/Music/Old/b.mp3", L"/Pics/"}},
+      {L"\\Pics\\first.jpg", {L"/a.txt", L"/docs2/y.txt", L"/Music/Old/b.mp3", L"/Pics/"}},
+      {L"\\a.txt", {L"/docs2/y.txt", L"/Music/Old/b.mp3", L"/Pics/"}},
+  };
+  for (const End& end : ends) {
+    host.ForgetEndedDownloadRequests(end.serverPath);
+    EXPECT_EQ(remembered(), end.left) << "after the end of " << win::WideToUtf8(end.serverPath);
+  }
+  // Asked after the ends above: the next end finds it too.
+  ask({L"/Docs/again.txt"});
+  host.ForgetEndedDownloadRequests(L"\\Docs\\again.txt");
+  EXPECT_EQ(remembered(), (std::set<std::wstring>{L"/docs2/y.txt", L"/Music/Old/b.mp3", L"/Pics/"}));
+  // The waiting download has gone: its folder's request goes with the next end under it.
+  parts.CancelDownloadTasksUnder(root + L"/Pics");
+  host.ForgetEndedDownloadRequests(L"\\Pics\\later.jpg");
+  EXPECT_EQ(remembered(), (std::set<std::wstring>{L"/docs2/y.txt", L"/Music/Old/b.mp3"}));
   engine.CancelAllTasks();
   engine.CloseJournal();
   engine.ResetEngineData();

@@ -4,6 +4,7 @@
 
 #include "../../engine/tests/test_support.h"
 #include "engine/record_text.h"
+#include "win/time.h"
 
 namespace skyapi {
 namespace {
@@ -175,6 +176,63 @@ TEST(TransferPaths, ChangesUnderAWriteHoldReachTheFileOnceAtItsEnd) {
     paths.KeepRememberedDownloadsIn(file);
     paths.RememberDownloads({Asked(L"/sync/d", L"")});
   }
+}
+
+// A request whose downloads all ended leaves memory at once and the file with the next
+// write, or with the first chance some seconds after the write before: a step's end, another
+// done request, a sign-out. A cancel and an ask are written as before.
+TEST(TransferPaths, DoneRequestsLeaveTheFileWithTheNextWriteOrSomeSecondsLater) {
+  win::ManualClock clock(100000);
+  TempDir dir;
+  const std::wstring file = dir.Wide("down.dat");
+  const auto onDisk = [&] {
+    TransferPaths reader;
+    reader.KeepRememberedDownloadsIn(file);
+    std::vector<std::wstring> paths;
+    for (const auto& [path, request] : reader.CopyRememberedDownloads()) paths.push_back(path);
+    return paths;
+  };
+  using Paths = std::vector<std::wstring>;
+  TransferPaths paths;
+  paths.KeepRememberedDownloadsIn(file);
+  paths.RememberDownloads({Asked(L"/sync/a", L""), Asked(L"/sync/b", L""), Asked(L"/sync/c", L""),
+                           Asked(L"/sync/d", L""), Asked(L"/sync/e", L"")});
+  paths.ForgetDoneDownload(L"/sync/a");
+  EXPECT_EQ(paths.CopyRememberedDownloads().count(L"/sync/a"), 0u) << "a done request stayed in memory";
+  EXPECT_EQ(onDisk().size(), 5u) << "written at once after the write before";
+  clock.Advance(TransferPaths::kDoneWriteMs - 1);
+  paths.ForgetDoneDownload(L"/sync/b");
+  EXPECT_EQ(onDisk().size(), 5u);
+  clock.Advance(1);
+  paths.ForgetDoneDownload(L"/sync/c");
+  EXPECT_EQ(onDisk(), (Paths{L"/sync/d", L"/sync/e"})) << "the done requests never reached the file";
+
+  // Held back in a step: its end writes them once they waited long enough.
+  clock.Advance(TransferPaths::kDoneWriteMs);
+  {
+    TransferPaths::WriteHold step(paths);
+    paths.ForgetDoneDownload(L"/sync/d");
+    EXPECT_EQ(onDisk().size(), 2u) << "rewritten inside the hold";
+  }
+  EXPECT_EQ(onDisk(), Paths{L"/sync/e"});
+
+  // An ask writes a done request's going along with it; a cancel is written at once.
+  paths.RememberDownloads({Asked(L"/sync/f", L""), Asked(L"/sync/g", L"")});
+  paths.ForgetDoneDownload(L"/sync/e");
+  EXPECT_EQ(onDisk(), (Paths{L"/sync/e", L"/sync/f", L"/sync/g"}));
+  paths.RememberDownloads({Asked(L"/sync/h", L"")});
+  EXPECT_EQ(onDisk(), (Paths{L"/sync/f", L"/sync/g", L"/sync/h"}));
+  paths.ForgetDownload(L"/sync/h");
+  EXPECT_EQ(onDisk(), (Paths{L"/sync/f", L"/sync/g"})) << "a cancel waited";
+
+  // A sign-out writes what waits; a clear of the user's data writes nothing.
+  paths.ForgetDoneDownload(L"/sync/f");
+  paths.LeaveRememberedDownloads();
+  EXPECT_EQ(onDisk(), Paths{L"/sync/g"});
+  paths.KeepRememberedDownloadsIn(file);
+  paths.ForgetDoneDownload(L"/sync/g");
+  paths.LeaveRememberedDownloads(file);
+  EXPECT_EQ(onDisk(), Paths{L"/sync/g"});
 }
 
 // A missing file or one cut short gives the requests read before the damage; no file keeps
