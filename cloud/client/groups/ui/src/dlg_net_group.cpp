@@ -237,11 +237,20 @@ void CDlgNetGroup::Relayout() {
   };
   if (CUIControl* splitter = GetControl(kSplitter)) splitter->SetPos(RECT{W, T, W + 2, B});
   if (CUIControl* tree = GetControl(kTree)) tree->SetPos(RECT{0, 36, W, B});
-  place(kCreate, (W / 2 - 70) / 2 + L, T + 6, 70, 24);
-  place(kFind, (W / 2 - 70) / 2 + L + W / 2 - 8, T + 6, 70, 24);
-  place(kBack, L + W + 4, T + 4, 39, 30);
-  place(kForward, L + W + 53, T + 4, 39, 30);
-  if (CUIControl* path = GetControl(kPath)) path->SetPos(RECT{L + W + 96, T + 6, R - 292, T + 32});
+  // "创建群" and "查找群" head the pane; with the pane folded (a user in no group, for whom
+  // they are the way to a first one) they lead the address row instead.
+  int head = W;
+  if (W != 0) {
+    place(kCreate, (W / 2 - 70) / 2 + L, T + 6, 70, 24);
+    place(kFind, (W / 2 - 70) / 2 + L + W / 2 - 8, T + 6, 70, 24);
+  } else {
+    place(kCreate, L + 4, T + 6, 70, 24);
+    place(kFind, L + 78, T + 6, 70, 24);
+    head = kFoldedHeadWidth;
+  }
+  place(kBack, L + head + 4, T + 4, 39, 30);
+  place(kForward, L + head + 53, T + 4, 39, 30);
+  if (CUIControl* path = GetControl(kPath)) path->SetPos(RECT{L + head + 96, T + 6, R - 292, T + 32});
   place(kSearch, R - 286, T + 6, 170, 26);
   place(kRefresh, R - 108, T + 6, 104, 26);
   place(kSignIn, R - 287, T + 40, 66, 24);
@@ -276,9 +285,7 @@ void CDlgNetGroup::ToggleLeftPane() {
     SetControlVisible(kSplitter, false);
     if (m_config != nullptr) m_config->SetInt(L"NetGroupLeftExpand", 0);
   }
-  // The buttons that head the pane fold with it: placed for no width they would lie off the
-  // window's edge, over the back button.
-  for (int id : {kTree, kCreate, kFind}) SetControlVisible(id, m_leftWidth != 0);
+  SetControlVisible(kTree, m_leftWidth != 0);
   InitFrameSkin();  // the frame's backgrounds follow the pane
   Relayout();
   PostMessageW(m_hWnd, WM_GROUP_RELAYOUT, 0, 0);  // and the pages beside it
@@ -765,6 +772,14 @@ void CDlgNetGroup::UpdateHistoryButtons() {
   SetControlEnabled(kForward, path->CanGoForward());
 }
 
+bool CDlgNetGroup::PressFocusedButton() {
+  // Only while the view's own window has the keys: Enter in the file list is the list's.
+  if (GetFocus() != m_hWnd) return false;
+  auto* button = dynamic_cast<CUIButton*>(GetPaintManager().GetFocus());
+  if (button == nullptr || !button->IsVisible() || !button->IsEnabled()) return false;
+  return button->Activate();
+}
+
 bool CDlgNetGroup::PressButton(int id) {
   CUIControl* button = GetControl(id);
   if (button == nullptr || !button->IsEnabled()) return false;
@@ -931,6 +946,9 @@ bool CDlgNetGroup::PreTranslateMessage(const MSG* msg) {
       // The group list fetched again; the folder shown is listed again after it.
       if (m_pages != nullptr) m_pages->ShowMyGroups(true);
       return true;
+    } else if (msg->message == WM_KEYDOWN && (key == VK_SPACE || key == VK_RETURN)) {
+      // A button reached with Tab: Space or Enter presses it as a click does.
+      if (PressFocusedButton()) return true;
     } else if (msg->message == WM_SYSKEYDOWN && (key == VK_LEFT || key == VK_RIGHT)) {
       if (PressButton(key == VK_LEFT ? kBack : kForward)) return true;
     } else if (msg->message == WM_XBUTTONUP) {

@@ -676,13 +676,16 @@ TEST_F(NetGroupViewTest, TheLeftPaneOpensForAUserWithGroupsAndFoldsWhenTheLastIs
   ASSERT_TRUE(PumpUntil([&] { return groups.PendingCount() == 0 && GroupEntries().empty() && view->LeftWidth() == 0; }));
   EXPECT_FALSE(splitter->IsVisible());
   EXPECT_EQ(config->GetInt(L"NetGroupLeftExpand", -1), 0);
-  EXPECT_EQ(view->GetControl(CDlgNetGroup::kBack)->GetPos().left, 4);  // the address row from the left edge
+  // The address row from the left edge, after "创建群" and "查找群".
+  EXPECT_EQ(view->GetControl(CDlgNetGroup::kCreate)->GetPos().left, 4);
+  EXPECT_EQ(view->GetControl(CDlgNetGroup::kBack)->GetPos().left, CDlgNetGroup::kFoldedHeadWidth + 4);
 }
 
-// "创建群" and "查找群" head the left pane: folded with it, they go with the tree instead of
-// hanging off the window's left edge over the back button, and the address row takes its
-// clicks (the refresh fetches the group list again).
-TEST_F(NetGroupViewTest, TheFoldedPaneTakesItsButtonsAlongAndTheAddressRowTakesTheClicks) {
+// "创建群" and "查找群" head the left pane; folded, they move to the head of the address row
+// rather than hang off the window's left edge over the back button (a user who left the last
+// group still needs them), and the address row takes its clicks (the refresh fetches the
+// group list again).
+TEST_F(NetGroupViewTest, TheFoldedPaneLeavesItsButtonsAtTheHeadOfTheAddressRow) {
   ASSERT_NO_FATAL_FAILURE(Open());
   ASSERT_TRUE(PumpUntil([&] { return view->LeftWidth() != 0; }));
   EXPECT_TRUE(view->GetControl(CDlgNetGroup::kCreate)->IsVisible());
@@ -690,8 +693,9 @@ TEST_F(NetGroupViewTest, TheFoldedPaneTakesItsButtonsAlongAndTheAddressRowTakesT
   ASSERT_TRUE(groups.LeaveGroup(L"102", false));
   ASSERT_TRUE(groups.LeaveGroup(L"101", true));
   ASSERT_TRUE(PumpUntil([&] { return groups.PendingCount() == 0 && GroupEntries().empty() && view->LeftWidth() == 0; }));
-  EXPECT_FALSE(view->GetControl(CDlgNetGroup::kCreate)->IsVisible());
-  EXPECT_FALSE(view->GetControl(CDlgNetGroup::kFind)->IsVisible());
+  EXPECT_TRUE(view->GetControl(CDlgNetGroup::kCreate)->IsVisible());
+  EXPECT_TRUE(view->GetControl(CDlgNetGroup::kFind)->IsVisible());
+  EXPECT_LE(view->GetControl(CDlgNetGroup::kFind)->GetPos().right, view->GetControl(CDlgNetGroup::kBack)->GetPos().left);
   const size_t lists = pages.myGroups.size();
   Click(CDlgNetGroup::kRefresh);  // first checks that every control shown takes the mouse
   ASSERT_TRUE(PumpUntil([&] { return pages.myGroups.size() > lists; }));

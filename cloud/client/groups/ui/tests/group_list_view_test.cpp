@@ -5,6 +5,7 @@
 #include <QImage>
 
 #include <cstdlib>
+#include <functional>
 
 #include "groups_ui/group_list_view.h"
 #include "ui/skin_manager.h"
@@ -21,8 +22,8 @@ namespace {
 
 class GroupHomePageTest : public NetGroupViewTest {
  protected:
-  void SetUp() override {
-    NetGroupViewTest::SetUp();
+  void Seed() override {
+    NetGroupViewTest::Seed();
     // A hot group the user belongs to (with a logo), one they do not (no remark), and the
     // user's own group 101 is not hot.
     ASSERT_TRUE(server().CreateGroup({.gid = "201", .name = "热群甲", .creator = kOther, .code = "c201", .hot = true,
@@ -181,6 +182,89 @@ TEST_F(GroupHomePageTest, CreateAndFindOpenTheServicePagesThenOfferARefresh) {
   Type(L"我的共享群\\设计组<g 101>");
   ASSERT_TRUE(PumpUntil([&] { return !view->GetControl(CDlgNetGroup::kCreate)->IsEnabled(); }));
   EXPECT_FALSE(IsWindowVisible(home->GetHWND()));
+}
+
+namespace {
+
+// A user in no group yet: another account's hot group is all the service holds.
+class NewcomerTest : public GroupHomePageTest {
+ protected:
+  void Seed() override {
+    ASSERT_TRUE(server().CreateGroup({.gid = "301", .name = "摄影社", .creator = kOther, .code = "c301", .hot = true}));
+    ASSERT_TRUE(server().PutGroupFile("301", "/p.txt", kOther, "abc"));
+  }
+  // The view opened on the home page with its tiles; the pane folded for a user without a group.
+  void OpenWithoutGroups() {
+    groups.SetLogoWaitMs(50);
+    ASSERT_NO_FATAL_FAILURE(Open(0));
+    ASSERT_TRUE(TilesIn(2));
+    ASSERT_TRUE(PumpUntil([&] { return view->LeftWidth() == 0 && groups.PendingCount() == 0; }));
+    ASSERT_FALSE(view->GetControl(CDlgNetGroup::kTree)->IsVisible());
+  }
+  // The refresh offer runs on the screen: while it stands the user acts on the service's page
+  // (`inBrowser`), then presses "刷新".
+  void AnswerTheOfferAfter(std::function<void()> inBrowser) {
+    boxes.realDialogs = true;
+    boxes.onDialog = [this, inBrowser](CComSkinDialog& dialog) {
+      auto* offer = dynamic_cast<skydesk::CDlgJoinGroupFinish*>(&dialog);
+      ASSERT_NE(offer, nullptr);
+      ASSERT_NE(offer->Create(Hwnd(), L"", WS_POPUP, WS_EX_TOOLWINDOW, 0, 0, 350, 180), nullptr);
+      dlgtest::Show(*offer);
+      EXPECT_EQ(groups_ui_test::TextOf(*offer, skydesk::CDlgJoinGroupFinish::kMessage),
+                L"请在弹出网页中操作，操作完后点击刷新。");
+      inBrowser();
+      dlgtest::ClickForTheModalRun(*offer, skydesk::CDlgJoinGroupFinish::kFirst);
+    };
+  }
+  bool TreeHoldsOnly(const std::wstring& name) {
+    return PumpUntil([&] {
+      const auto entries = GroupEntries();
+      return groups.PendingCount() == 0 && entries.size() == 1 && entries[0]->GetText().GetData() == name;
+    });
+  }
+  RECT Place(int id) { return dlgtest::PosOf(*view, id); }
+};
+
+}  // namespace
+
+// With the pane folded, "创建群" and "查找群" lead the address row (before back and forward),
+// where a click reaches them; the group made on the service's page shows after "刷新", and
+// with it the pane opens with both buttons on it again.
+TEST_F(NewcomerTest, CreateIsClickedWithoutAGroupAndTheNewGroupShowsAfterTheRefresh) {
+  ASSERT_NO_FATAL_FAILURE(OpenWithoutGroups());
+  for (int id : {CDlgNetGroup::kCreate, CDlgNetGroup::kFind}) {
+    EXPECT_TRUE(view->GetControl(id)->IsVisible()) << id;
+    EXPECT_TRUE(view->GetControl(id)->IsEnabled()) << id;
+  }
+  EXPECT_GE(Place(CDlgNetGroup::kCreate).left, 0);
+  EXPECT_LE(Place(CDlgNetGroup::kCreate).right, Place(CDlgNetGroup::kFind).left);
+  EXPECT_LE(Place(CDlgNetGroup::kFind).right, Place(CDlgNetGroup::kBack).left);
+  EXPECT_LE(Place(CDlgNetGroup::kForward).right, Place(CDlgNetGroup::kPath).left);
+
+  AnswerTheOfferAfter([&] { ASSERT_TRUE(server().CreateGroup({.gid = "401", .name = "新手群", .creator = kMe})); });
+  Click(CDlgNetGroup::kCreate);  // fails unless the button is shown, enabled and uncovered
+  EXPECT_EQ(host.links, (std::vector<std::wstring>{L"quncreate"}));
+  EXPECT_EQ(boxes.events, (std::vector<int>{178}));
+  ASSERT_TRUE(TreeHoldsOnly(L"新手群"));
+  EXPECT_EQ(boxes.dialogs.size(), 1u);
+
+  ASSERT_TRUE(PumpUntil([&] { return view->LeftWidth() != 0; }));
+  EXPECT_TRUE(view->GetControl(CDlgNetGroup::kTree)->IsVisible());
+  EXPECT_LE(Place(CDlgNetGroup::kFind).right, view->LeftWidth());
+  EXPECT_EQ(Place(CDlgNetGroup::kBack).left, view->LeftWidth() + 4);
+}
+
+// The keyboard: Tab reaches "创建群" and "查找群" among the view's controls, Space presses one; the
+// group another account made, joined on the service's page, shows after "刷新".
+TEST_F(NewcomerTest, FindIsReachedWithTabAndPressedWithSpaceAndTheJoinedGroupShows) {
+  ASSERT_NO_FATAL_FAILURE(OpenWithoutGroups());
+  AnswerTheOfferAfter([&] { ASSERT_TRUE(server().AddGroupMember("301", kMe, 3)); });
+  ASSERT_TRUE(TabTo(CDlgNetGroup::kCreate));
+  ASSERT_TRUE(TabTo(CDlgNetGroup::kFind));
+  PressKey(Qt::Key_Space, QStringLiteral(" "));
+  EXPECT_EQ(host.links, (std::vector<std::wstring>{L"qunfind"}));
+  ASSERT_TRUE(TreeHoldsOnly(L"摄影社"));
+  EXPECT_EQ(boxes.dialogs.size(), 1u);
 }
 
 TEST(GroupHomePageText, CountsColumnsAndIntroductionsAsTheTilesShowThem) {

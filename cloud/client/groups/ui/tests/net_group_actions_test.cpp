@@ -799,3 +799,24 @@ TEST_F(NetGroupActionsTest, TheSearchBoxFiltersTheRowsOfTheFolderShownByName) {
   EXPECT_TRUE(std::wstring(box->GetText().GetData()).empty());
   EXPECT_EQ(shown(), std::vector<std::wstring>{L"inner.txt"});
 }
+
+// Space or Enter presses the view's button that Tab gave the focus, but only while the view's
+// own window has the keys: once the user is in the file list, Enter is the list's, whatever
+// button held the focus before.
+TEST_F(NetGroupActionsTest, EnterInTheFileListDoesNotPressTheButtonTabReachedBefore) {
+  ASSERT_NO_FATAL_FAILURE(OpenWithFiles());
+  ASSERT_NO_FATAL_FAILURE(Show(L"我的共享群\\设计组<g 101>", 2));
+  ASSERT_TRUE(TabTo(CDlgNetGroup::kSignIn));
+
+  Select({L"/docs"});
+  SetFocus(files->List().GetSafeHwnd());
+  PressKey(Qt::Key_Return);
+  ASSERT_TRUE(PumpUntil([&] { return Settled(); }));
+  EXPECT_TRUE(boxes.events.empty()) << "the sign-in was pressed";
+  EXPECT_TRUE(notices.empty());
+
+  // Back on the view's window the same key presses it.
+  SetFocus(Hwnd());
+  PressKey(Qt::Key_Return);
+  EXPECT_EQ(boxes.events, (std::vector<int>{194}));
+}

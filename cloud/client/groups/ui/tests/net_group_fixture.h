@@ -149,9 +149,11 @@ class ScriptedViewHost : public skydesk::ISafeBoxViewHost {
     if (whileShown) whileShown(title);
     return downloadFolder;
   }
-  int RunDialog(CComSkinDialog& dialog, HWND) override {
+  int RunDialog(CComSkinDialog& dialog, HWND owner) override {
     dialogs.push_back(&typeid(dialog));  // the dialog itself is gone after the call
     if (onDialog) onDialog(dialog);
+    // The dialog on the screen: `onDialog` has made it and queued the user's answer.
+    if (realDialogs) return ISafeBoxViewHost::RunDialog(dialog, owner);
     return dialogResult;
   }
   // The item of a menu shown by its id (null when the last menu had none).
@@ -170,6 +172,7 @@ class ScriptedViewHost : public skydesk::ISafeBoxViewHost {
   std::vector<std::vector<MenuItem>> menus;
   std::vector<UINT> picks;
   bool realMenu = false;  // the menus open on the screen; picks are unused then
+  bool realDialogs = false;  // the dialogs run modally; dialogResult is unused then
   std::vector<std::wstring> uploadFiles, folderTitles, folderStarts, openedFiles, openedWith;
   struct CloudPick {
     std::wstring title, root;
@@ -212,6 +215,10 @@ class NetGroupViewTest : public ::testing::Test {
     config->SetString(L"LastSelectGroupID", L"");
     groups.SetDefaultGroupHost(standIn.defaultHost);
     groups.SetAccountIdSource([] { return std::wstring(L"20001"); });
+    ASSERT_NO_FATAL_FAILURE(Seed());
+  }
+  // The service's groups and files before the view opens.
+  virtual void Seed() {
     ASSERT_TRUE(server().CreateGroup({.gid = "101", .name = "设计组", .creator = kMe, .ctime = "2026-01-01 10:00:00"}));
     ASSERT_TRUE(server().CreateGroup({.gid = "102", .name = "读书/会<b>", .creator = kOther, .ctime = "2026-01-02 10:00:00"}));
     ASSERT_TRUE(server().AddGroupMember("102", kMe, 3));
@@ -271,6 +278,18 @@ class NetGroupViewTest : public ::testing::Test {
     return pages.listings.empty() ? Listing{} : pages.listings.back();
   }
   void Click(int id) { dlgtest::Click(*view, id); }
+  // Tab pressed on the view's window (its keys going through the view first, as skydesk's loop
+  // hands them) until the control has the focus; whether it got there.
+  bool TabTo(int id) {
+    SetFocus(Hwnd());
+    CUIPaintManager& pm = view->GetPaintManager();
+    auto focused = [&] { return pm.GetFocus() != nullptr && pm.GetFocus()->GetID() == id; };
+    for (int i = 0; i < 40 && !focused(); ++i) PressKey(Qt::Key_Tab);
+    return focused();
+  }
+  void PressKey(Qt::Key key, const QString& text = QString()) {
+    dlgtest::PressKeyThroughLoop(Hwnd(), key, text, [this](MSG& m) { return view->PreTranslateMessage(&m); });
+  }
   // A click that lists the group again (its listing may come while the click is handled); the
   // listing.
   Listing ClickForListing(int id, const std::wstring& gid) {

@@ -244,6 +244,8 @@ class CDlgNetGroup : public CComSkinDialog {
   static constexpr UINT kBatchRefreshMs = 200;
   static constexpr UINT kTemplateId = 103;
   static constexpr int kPageNone = 100;
+  // With the left pane folded, the address row starts after "创建群" and "查找群".
+  static constexpr int kFoldedHeadWidth = 148;
   static constexpr UINT kCardHoverMs = 800;
   static constexpr const wchar_t* kRootText = L"我的共享群";
 
@@ -387,6 +389,9 @@ class CDlgNetGroup : public CComSkinDialog {
   void Relay(UINT msg, WPARAM wParam, LPARAM lParam);
   void Notice(const std::wstring& text);
   bool PressButton(int id);
+  // The view's button that holds the focus (the view's window having the keys), pressed;
+  // false when none does.
+  bool PressFocusedButton();
   HWND MainWindow() const;
   // The file page's result, taken by its number: handed on while a group folder is shown.
   void ForwardFileResult(UINT msg, WPARAM wParam, LPARAM lParam);
