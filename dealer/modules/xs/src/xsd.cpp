@@ -21,6 +21,7 @@
 #include "side_widgets.h"
 #include "vcl/dialect.h"
 #include "vcl/menu_keys.h"
+#include "vcl/small_screens.h"
 
 namespace dealer::xs {
 
@@ -104,6 +105,7 @@ TForm_xs_xsd::TForm_xs_xsd(QWidget* parent)
   BuildHead(root);
   BuildLines(root);
   BuildButtons(root);
+  vcl::ScrollOnSmallScreens(this);  // all of it in reach on a small screen
   resize(1200, 760);
   BindKeys();
   Wire();
@@ -114,7 +116,8 @@ TForm_xs_xsd::TForm_xs_xsd(QWidget* parent)
 
 // ① Stock lookup, its grid and the line under it.
 void TForm_xs_xsd::BuildSearch(QVBoxLayout* root) {
-  auto* search = new QHBoxLayout;
+  // On a narrow screen the row goes on over a second line.
+  auto* search = new vcl::WrappingRow;
   R_pjbm = Radio(this, "R_pjbm", "编码");
   pjbm = vcl::NewEdit(this, "pjbm");
   R_pjmc = Radio(this, "R_pjmc", "名称");
@@ -125,23 +128,22 @@ void TForm_xs_xsd::BuildSearch(QVBoxLayout* root) {
   tycx = vcl::NewEdit(this, "tycx");
   ck = vcl::NewCombo(this, "ck");
   But_search = vcl::NewButton(this, "But_search", "组合查询");
-  search->addWidget(new QLabel("①", this));
-  for (QWidget* w : std::initializer_list<QWidget*>{R_pjbm, pjbm, R_pjmc, pjmc, R_cx, cx, R_tycx, tycx}) search->addWidget(w);
-  search->addWidget(new QLabel("仓库", this));
-  search->addWidget(ck);
-  search->addWidget(new QLabel("数量", this));
+  search->AddGroup({new QLabel("①", this), R_pjbm, pjbm});
+  search->AddGroup({R_pjmc, pjmc});
+  search->AddGroup({R_cx, cx});
+  search->AddGroup({R_tycx, tycx});
+  search->AddGroup({new QLabel("仓库", this), ck});
+  auto* quantity = new QLabel("数量", this);
   const std::pair<QRadioButton* TForm_xs_xsd::*, std::pair<const char*, const char*>> quantities[] = {
       {&TForm_xs_xsd::R_1, {"R_1", "全部"}},
       {&TForm_xs_xsd::R_2, {"R_2", ">0"}},
       {&TForm_xs_xsd::R_3, {"R_3", "=0"}},
       {&TForm_xs_xsd::R_4, {"R_4", "<0"}}};
   for (const auto& [member, nameText] : quantities) this->*member = Radio(this, nameText.first, nameText.second);
-  for (QRadioButton* r : {R_1, R_2, R_3, R_4}) {
-    r->setAutoExclusive(false);
-    search->addWidget(r);
-  }
+  for (QRadioButton* r : {R_1, R_2, R_3, R_4}) r->setAutoExclusive(false);
+  search->AddGroup({quantity, R_1, R_2, R_3, R_4});
   R_1->setChecked(true);
-  search->addWidget(But_search);
+  search->AddGroup({But_search});
   // The price levels: name, caption, tip.
   const struct {
     QPushButton* TForm_xs_xsd::*member;
@@ -155,10 +157,8 @@ void TForm_xs_xsd::BuildSearch(QVBoxLayout* root) {
     this->*l.member = vcl::NewButton(this, l.name, l.text);
     (this->*l.member)->setToolTip(QString::fromUtf8(l.tip));
   }
-  for (QPushButton* b : {XSJ, XSJ_A, XSJ_B, XSJ_C, XSJ_D}) {
-    b->setFixedWidth(26);
-    search->addWidget(b);
-  }
+  for (QPushButton* b : {XSJ, XSJ_A, XSJ_B, XSJ_C, XSJ_D}) b->setFixedWidth(26);
+  search->AddGroup({XSJ, XSJ_A, XSJ_B, XSJ_C, XSJ_D});
   root->addLayout(search);
   QVector<vcl::GridColumn> kc = {
       vcl::Ticked(Col("z_qh", "缺", 24)), vcl::Ticked(Col("z_jy", "积", 24)), vcl::Ticked(Col("isbmpN", "图", 24)),
@@ -283,7 +283,7 @@ void TForm_xs_xsd::BuildLines(QVBoxLayout* root) {
 
 // The button bar and its drop-down menus.
 void TForm_xs_xsd::BuildButtons(QVBoxLayout* root) {
-  auto* bar = new QHBoxLayout;
+  auto* bar = new vcl::WrappingRow(true);  // on as many lines as the screen needs
   const struct {
     QPushButton* TForm_xs_xsd::*member;
     const char *name, *text;
@@ -304,7 +304,7 @@ void TForm_xs_xsd::BuildButtons(QVBoxLayout* root) {
   for (const auto& b : buttons) this->*b.member = vcl::NewButton(this, b.name, b.text);
   for (QWidget* w : std::initializer_list<QWidget*>{SB_ck, SB_xg, SB_sc, SB_zf, SB_jd, SB_xsls, SB_rkls, SB_jj, SB_sglr,
                                                     Btn_djzr, Btn_gnan, GN_xjdj, GN_bc, SB_zc})
-    bar->addWidget(w);
+    bar->AddGroup({w});
   // The drop-down menus of the bar; their items act through the same slots as the keys.
   PM_xs = new QMenu(this);
   PM_xs->setObjectName("PM_xs");
@@ -347,7 +347,6 @@ void TForm_xs_xsd::BuildButtons(QVBoxLayout* root) {
   const bool settings = HasForm("TFrm_ColSelect") && UserHolds("qx274");
   upper->setEnabled(settings);
   lower->setEnabled(settings);
-  bar->addStretch();
   root->addLayout(bar);
 }
 
