@@ -155,6 +155,43 @@ TEST_P(SummaryTest, PayablesAndRepairCountTheirOwnBills) {
   EXPECT_EQ(CarryForward(conn(), Ledger::Repair, Month("2011-01")), 1);
 }
 
+// A receiving bill of parts 1000 with a discount of 100 owes its payable, 900. The head a bill
+// writes when paid at its completion (receiving bill, urgent receipt) names that discount as
+// well: only its money comes off the debt. A settlement of the ledger windows takes its own
+// discount off with the money, also when the discount is the whole debt.
+TEST_P(SummaryTest, ABillsOwnPaymentTakesOffItsMoneyAndASettlementItsDiscountToo) {
+  conn().Exec("insert into Supplier (khmc, Del) values ('供', '0')");
+  conn().Exec("insert into Storage (car_code, car_bs, gys, rkrq, C_pjje, C_yh, C_yfje) values "
+              "('RK-1', '2', '供', '2011-01-02', 1000, 100, 900)");
+  const QString head = "insert into Storage_M_History (billcode, car_code, gys, jkrq, C_xsje_hj, C_ysze_hj, "
+                       "C_ysje_hj, C_sqje_hj, C_bcjk_hj, C_yh_je) values ";
+  // billcode, jkrq, C_xsje_hj, C_ysze_hj, C_ysje_hj, C_sqje_hj, C_bcjk_hj, C_yh_je
+  const QString receiving = "('RYF-1', 'RK-1', '供', '2011-01-02', 1000, 0, 900, 0, 500, 100)";
+  struct Case {
+    const char* what;
+    QStringList heads;
+    int ssje, owed;
+  } cases[] = {
+      {"paid in part at completion", {receiving}, 500, 400},
+      {"an urgent receipt paid in full", {"('', 'RK-1', '供', '2011-01-02', 1000, 0, 900, 0, 900, 100)"}, 900, 0},
+      {"paid in part at completion, the rest later with a discount of 20",
+       {receiving, "('RYF-2', 'RK-1', '供', '2011-01-20 ', 1000, 380, 380, 400, 380, 20)"}, 900, 0},
+      {"nothing at completion, settled with a discount of 100",
+       {"('RYF-2', 'RK-1', '供', '2011-01-20 ', 1000, 800, 800, 900, 800, 100)"}, 900, 0},
+      {"the whole debt given as discount", {"('RYF-2', 'RK-1', '供', '2011-01-20 ', 1000, 0, 0, 900, 0, 900)"}, 900, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    vcl::Transaction tx(conn());  // each case over the bill alone
+    conn().Exec(head + c.heads.join(", "));
+    EXPECT_EQ(Summary({"2011-01", "", false, true}, Ledger::Payables),
+              (std::vector<Row>{{"供", 0, 900, c.ssje, c.owed}}));
+    CarryForward(conn(), Ledger::Payables, Month("2011-01"));
+    EXPECT_EQ(Decimal::FromVariant(conn().Scalar("select je from Storage_M_History_Balance where rq = '2011-01'")),
+              Decimal(c.owed));
+  }
+}
+
 TEST_P(SummaryTest, TheWindowQueriesOnOkCarriesForwardAndUndoes) {
   SummaryForm f(Ledger::Sales);
   f.CallerTag = "OK";

@@ -33,13 +33,7 @@ class DiscountFenTest : public dealer::testing::ModuleTest {
   TForm_rk_rkd& Receipt(const QString& qty, const QString& cost) {
     form_ = std::make_unique<TForm_rk_rkd>();
     TForm_rk_rkd& f = *form_;
-    f.setWindowTitle("入库单");
-    f.BillPrefix = "RK";
-    f.car_code->setText(NewBillCode("Storage", "RK"));
-    f.FormShow();
-    f.show();
-    f.activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&f));
+    EXPECT_TRUE(dealer::testing::ShowNewReceipt(f));
     f.pjbm->setText("B-2");
     f.pjmc->setText("刹车片");
     f.rksl->setText(qty);

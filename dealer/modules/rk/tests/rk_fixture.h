@@ -19,15 +19,7 @@
 
 namespace dealer::rk::testing {
 
-// The receiving parameters the window tests share: numbering, the five-column match,
-// the averaged cost and the default warehouse.
-inline void SetWindowReceivingParams(ParamValues& p) {
-  p.BillPeriod = "20260105";
-  p.cs_qt_dh = "1";
-  p.cs_rkppbz = "a.pjbm=b.pjbm and a.pjmc=b.pjmc and a.cx=b.cx and a.cd=b.cd and a.ck=b.ck";
-  p.cs_rkbz = "JJRK";
-  p.cs_qt_ckmc = "总仓库";
-}
+using dealer::testing::SetWindowReceivingParams;
 
 // The receipt `code` completed at `head` by two stations at once, each on a connection of
 // its own: the one that comes second is told the bill was completed elsewhere, which is no

@@ -19,6 +19,8 @@
 namespace dealer::tjbb {
 namespace {
 
+using testing::TypeDate;
+
 class BusinessReportTest : public testing::SeededTest {
  protected:
   void TearDown() override {
@@ -136,15 +138,6 @@ TEST_P(BusinessReportTest, WindowShowsPrintsAndDrillsDown) {
   EXPECT_EQ(opened["TForm_wx_wxd_lscx"].mode, "BOSS_JYBB_OK");
   EXPECT_EQ(opened["TForm_wx_wxd_lscx"].billPrefix, "WX");
   EXPECT_EQ(opened["TForm_wx_tj_tjcx"].extra.value("ReportFlag"), "OK");
-}
-
-// Types `day` into a date picker as a person does: a click into it, Home, the year's
-// digits selected with Shift+Right and typed over; each part typed moves on to the next.
-void TypeDate(QDateEdit* edit, const QDate& day) {
-  QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(8, edit->height() / 2));
-  QTest::keyClick(edit, Qt::Key_Home);
-  for (int i = 0; i < 4; ++i) QTest::keyClick(edit, Qt::Key_Right, Qt::ShiftModifier);
-  QTest::keyClicks(edit, day.toString("yyyyMMdd"));
 }
 
 // The period-end figures are what the partners still owe: a discount granted at a

@@ -4,6 +4,8 @@
 // (receipt, return, transfer, urgent receipt, an open receipt) with lines, and the stock.
 #pragma once
 #include <QDate>
+#include <QDateEdit>
+#include <QRegularExpression>
 #include <QTest>
 
 #include "dealer/decimal.h"
@@ -19,6 +21,16 @@ void ShowOnDates(Window& w, const QDate& from, const QDate& to) {
   w.FormShow();
   w.rq1.date->setDate(from);
   w.rq2.date->setDate(to);
+}
+
+// Types `day` into a date picker as a person does: a click into it, Home, the year's
+// digits selected with Shift+Right and typed over; each part typed moves on to the next
+// (the digits of the picker's own format: a month picker takes the year and the month).
+inline void TypeDate(QDateEdit* edit, const QDate& day) {
+  QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(8, edit->height() / 2));
+  QTest::keyClick(edit, Qt::Key_Home);
+  for (int i = 0; i < 4; ++i) QTest::keyClick(edit, Qt::Key_Right, Qt::ShiftModifier);
+  QTest::keyClicks(edit, day.toString(edit->displayFormat()).remove(QRegularExpression("[^0-9]")));
 }
 
 // Presses `key` where the window's focus is, as a person at the keyboard does.

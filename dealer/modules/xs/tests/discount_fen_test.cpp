@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 
+#include "dealer/cwgl/summary.h"
 #include "dealer/form_registry.h"
 #include "dealer/testing/typing.h"
 #include "dealer/xs/forms.h"
@@ -160,6 +161,15 @@ TEST_P(DiscountFenTest, AnUrgentPartsDiscountTypedBeyondTheFenIsBookedToTheFenOn
     EXPECT_EQ(Money("select C_qk from Storage where car_code = " + lastReceipt), Decimal(0));
     EXPECT_EQ(Money("select C_yh_je from Storage_M_History where car_code = " + lastReceipt), c.receivedTaken);
     EXPECT_EQ(Money("select C_bcjk_hj from Storage_M_History where car_code = " + lastReceipt), payable);
+    // Paid in full at the receipt: the payables summary owes the supplier nothing (the discount,
+    // already out of the payable, is not taken off the debt a second time).
+    const cwgl::SummarySql owed = cwgl::BuildSummaryQuery(
+        cwgl::Ledger::Payables,
+        {Text("select substr(rkrq, 1, 7) from Storage where car_code = " + lastReceipt), "急件供应商", true, false});
+    vcl::Query q(conn());
+    q.SetSQL(owed.sql).Bind(owed.params).Open();
+    ASSERT_EQ(q.RecordCount(), 1);
+    EXPECT_EQ(Decimal::FromField(q.FieldByName("sqje")), Decimal(0));
     form_.reset();
   }
 }

@@ -144,7 +144,14 @@ inline constexpr char kSettlementDaySql[] = "substr(jkrq, 1, 10)";
 // What a settlement head took off its partner's debt: the money recorded and the discount
 // granted with it. Balances read their heads through this; lists of the money itself read
 // `C_bcjk_hj` alone.
-inline constexpr char kSettledDebtSql[] = "C_bcjk_hj + C_yh_je";
+// A bill paid at its completion (a receiving bill, an urgent-part receipt) writes a head of
+// its own that names the bill's discount too, while the bill's payable is already net of it:
+// that discount took nothing off what the bill left owing, and only the money counts. Such a
+// head names the bill's payable (`C_ysje_hj`) but neither a total due (`C_ysze_hj`) nor the
+// debt it settled (`C_sqje_hj`); a settlement of the ledger windows records both (the total
+// due is 0 only when the discount is the whole debt, which the debt settled then names).
+inline constexpr char kSettledDebtSql[] =
+    "C_bcjk_hj + case when C_ysje_hj <> 0 and C_ysze_hj = 0 and C_sqje_hj = 0 then 0 else C_yh_je end";
 
 struct SettleInput {
   Ledger ledger = Ledger::Sales;

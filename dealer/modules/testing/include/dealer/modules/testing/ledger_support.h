@@ -1,11 +1,13 @@
-// What the tests of sales, receiving and repair share about the ledgers their bills are
-// settled in: finance's settlement input, settlements shared by several bills with the
-// checks a void of one of their bills must pass, and a stock row deleted on a second
-// workstation while the first writes a line on it.
+// What the tests of sales, receiving, repair and the reports share about the ledgers their
+// bills are settled in: the receiving window's parameters and a new receipt in it, finance's
+// settlement input, settlements shared by several bills with the checks a void of one of
+// their bills must pass, and a stock row deleted on a second workstation while the first
+// writes a line on it.
 #pragma once
 #include <gtest/gtest.h>
 
 #include <QStringList>
+#include <QTest>
 #include <functional>
 #include <optional>
 #include <string>
@@ -13,11 +15,36 @@
 
 #include "dealer/cwgl/settlement.h"
 #include "dealer/decimal.h"
+#include "dealer/function_unit.h"
+#include "dealer/params.h"
+#include "dealer/rk/forms.h"
 #include "dealer/rk/stock_edit.h"
 #include "vcl/data.h"
 #include "vcl/testing/stations.h"
 
 namespace dealer::testing {
+
+// The receiving parameters the window tests share: numbering, the five-column match,
+// the averaged cost and the default warehouse.
+inline void SetWindowReceivingParams(ParamValues& p) {
+  p.BillPeriod = "20260105";
+  p.cs_qt_dh = "1";
+  p.cs_rkppbz = "a.pjbm=b.pjbm and a.pjmc=b.pjmc and a.cx=b.cx and a.cd=b.cd and a.ck=b.ck";
+  p.cs_rkbz = "JJRK";
+  p.cs_qt_ckmc = "总仓库";
+}
+
+// A new receipt in the receiving window: numbered, opened, shown and active (false when the
+// window did not become active).
+inline bool ShowNewReceipt(rk::TForm_rk_rkd& f) {
+  f.setWindowTitle("入库单");
+  f.BillPrefix = "RK";
+  f.car_code->setText(NewBillCode("Storage", "RK"));
+  f.FormShow();
+  f.show();
+  f.activateWindow();
+  return QTest::qWaitForWindowActive(&f);
+}
 
 // What finance's settlement window hands over to settle `bills` of `party` on `ledger`,
 // owing `owed`, with `paid` paid in cash on `date` ("yyyy-MM-dd", its period the same day)
