@@ -2674,6 +2674,76 @@ TEST_F(SafeBoxFilePageTest, LateAnswersToCommandsOfTheOpeningBeforeTellNothing) 
   }
 }
 
+// A move whose answer comes late, after the page listed another folder or after the box was
+// locked and opened again: the folders it changed are listed anew when they are shown, so the
+// folder the items went to shows them (not the rows it held before) and the one they left no
+// longer does.
+TEST_F(SafeBoxFilePageTest, AMoveAnsweredLateShowsTheItemsInTheirNewFolderOnly) {
+  NewFolder(L"b");
+  NewFolder(L"o");
+  PutInSafeBox("m1.txt");
+  PutInSafeBox("m2.txt", "other");
+  const auto settled = [&] { return manager.PendingCount() == 0 && !Files().RelistPending(); };
+  // Opens the folder's row; `waiting` commands (a held move) stay unanswered meanwhile.
+  const auto open = [&](const std::wstring& folder, size_t waiting = 0) {
+    ASSERT_TRUE(PumpUntil([&] { return RowOf(folder) >= 0 && manager.PendingCount() == waiting; }));
+    OpenRow(folder);
+    ASSERT_TRUE(PumpUntil([&] {
+      const int state = Files().ListState();
+      return Files().CurrentFolder() == L"/" + folder &&
+             (state == skydesk::SAFEBOX_LIST_ROWS || state == skydesk::SAFEBOX_LIST_EMPTY) &&
+             manager.PendingCount() == waiting;
+    }));
+  };
+  const auto backToRoot = [&] {
+    Files().NavigateTo(L"/", false, false, false);
+    ASSERT_TRUE(ListedInto(L"/"));
+  };
+  // b is listed while empty: that listing is what the page holds for it.
+  ASSERT_NO_FATAL_FAILURE(open(L"b"));
+  EXPECT_TRUE(Rows().empty());
+  ASSERT_NO_FATAL_FAILURE(backToRoot());
+
+  const auto anotherFolderListed = [&] {
+    ASSERT_TRUE(AnswerHeld("SFile.move")) << "the move was not sent";
+    ASSERT_NO_FATAL_FAILURE(open(L"o", 1));
+    host.messages.clear();
+    ASSERT_NO_FATAL_FAILURE(LetAnswerGo("SFile.move"));
+    ASSERT_TRUE(PumpUntil([&] { return !host.messages.empty() && settled(); }));
+    EXPECT_EQ(host.messages.back().text, L"移动成功");
+  };
+  const auto lockedAndOpenedAgain = [&] {
+    ASSERT_NO_FATAL_FAILURE(LockAndOpenAgainBeforeTheAnswer("SFile.move", [&] {
+      return Files().CurrentFolder() == L"/" && manager.PendingCount() == 1 && !Files().RelistPending() &&
+             !Rows().empty();
+    }));
+  };
+  const struct {
+    const char* what;
+    const wchar_t* moved;
+    std::function<void()> answeredLate;
+    std::vector<std::wstring> inB;
+  } cases[] = {{"answered after another folder was listed", L"m1.txt", anotherFolderListed, {L"m1.txt"}},
+               {"answered after the box was locked and opened again", L"m2.txt", lockedAndOpenedAgain,
+                {L"m1.txt", L"m2.txt"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (Files().CurrentFolder() != L"/") {
+      ASSERT_NO_FATAL_FAILURE(backToRoot());
+    }
+    ASSERT_TRUE(PumpUntil([&] { return RowOf(c.moved) >= 0 && settled(); }));
+    ASSERT_NO_FATAL_FAILURE(HoldAnswer("SFile.move"));
+    ASSERT_NO_FATAL_FAILURE(MoveIntoB(c.moved));
+    ASSERT_NO_FATAL_FAILURE(c.answeredLate());
+    if (Files().CurrentFolder() != L"/") {
+      ASSERT_NO_FATAL_FAILURE(backToRoot());
+    }
+    EXPECT_LT(RowOf(c.moved), 0) << "the folder the item left still shows it";
+    ASSERT_NO_FATAL_FAILURE(open(L"b"));
+    EXPECT_EQ(Rows(), c.inB) << "the folder the item went to shows the rows it held before";
+  }
+}
+
 // The page's waiting box while a listing is on its way ends with the manager's lock (the
 // engine's notice of an ended key), and one not shown yet never comes: the listing's answer,
 // late, is that of an earlier opening. The page keeps showing what it held.
