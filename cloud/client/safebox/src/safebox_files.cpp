@@ -365,18 +365,36 @@ bool CCloudSafeBoxMgr::Move(const std::vector<std::wstring>& paths, const std::w
   int64_t target = 0;
   if (const CloudFileInfo* folder = Cached(destination)) {
     target = folder->nid;
-    refreshMarks_.insert(CacheKey(destination));
   } else {
     auto it = subfolderNids_.find(CacheKey(destination));
     if (it == subfolderNids_.end()) return false;
     target = it->second;
   }
+  // The folders' listings are marked when the answer comes, not now: a listing answered
+  // before the service moved the items would otherwise count as the fresh one.
+  auto move = std::make_unique<MoveRequest>(MoveRequest{.source = GetRemoteParentPath(paths.front()),
+                                                        .destination = destination,
+                                                        .folders = {}});
+  for (const auto& path : paths)
+    if (const CloudFileInfo* item = Cached(path); item != nullptr && item->folder) move->folders.push_back(item->path);
   return SendOwning({.method = L"SFile.move",
                      .kind = kSafeMove,
                      .post = true,
                      .params = {{"nids", nidList}, {"dst_nid", std::to_wstring(target)}},
                      .logText = L" [oripaths = " + pathList + L"] [despath = " + destination + L"]"},
-                    std::make_unique<std::wstring>(GetRemoteParentPath(paths.front())));
+                    std::move(move));
+}
+
+void CCloudSafeBoxMgr::MarkMovedForRefresh(const MoveRequest& move) {
+  MarkForRefresh(move.source);
+  MarkForRefresh(move.destination);
+  // A moved folder is no longer at its old path: its listing there and those below it
+  // (opened again through Back or Forward) are asked of the service, not shown as they were.
+  for (const auto& folder : move.folders) {
+    const std::wstring old = CacheKey(folder);
+    for (const auto& listed : children_)
+      if (listed.first == old || listed.first.starts_with(old + L"/")) refreshMarks_.insert(listed.first);
+  }
 }
 
 bool CCloudSafeBoxMgr::TransportFromSafeBox(const std::wstring& destination, const std::vector<std::wstring>& paths) {

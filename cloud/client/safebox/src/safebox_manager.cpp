@@ -100,6 +100,9 @@ void CCloudSafeBoxMgr::FreeData(int kind, void* data, intptr_t value) {
     case kSafeRename:
       delete static_cast<SafeBoxNameRequest*>(data);
       break;
+    case kSafeMove:
+      delete static_cast<MoveRequest*>(data);
+      break;
     case kSafeThumbnails:
       delete reinterpret_cast<std::wstring*>(value);
       [[fallthrough]];
@@ -317,10 +320,15 @@ int CCloudSafeBoxMgr::DispatchReply(CmdState& state) {
       code = CommandResult(command, nullptr);
       NotifyWindows(WM_SAFEBOX_TRANSPORT_RESULT, static_cast<WPARAM>(code), 0);
       break;
-    case kSafeMove:
-      code = CommandResult(command, static_cast<std::wstring*>(data));
-      PostRecord(WM_SAFEBOX_MOVE_RESULT, static_cast<WPARAM>(code), static_cast<std::wstring*>(data));
+    case kSafeMove: {
+      // Whether it was answered in time or late (then the windows hear it as a refusal of
+      // the old key), a move that went leaves every folder it changed to be listed anew.
+      const std::unique_ptr<MoveRequest> move(static_cast<MoveRequest*>(data));
+      if (ParseResult(command, code)) MarkMovedForRefresh(*move);
+      if (replyStale_) code = SAFEBOX_ERR_KEY_INVALID;
+      PostRecord(WM_SAFEBOX_MOVE_RESULT, static_cast<WPARAM>(code), new std::wstring(move->source));
       break;
+    }
     case kSafeSaveKey:
       ParseResult(command, code);
       break;

@@ -148,8 +148,13 @@ TEST_F(SafeBoxManagerTest, ListingsAreCachedUntilForcedMarkedOrMovedInto) {
   ASSERT_TRUE(WaitFor(WM_SAFEBOX_LISTING, &cached));
   EXPECT_EQ(*TakeHanded<std::wstring>(cached.lParam), L"/");
   EXPECT_EQ(List(L"/a"), std::vector<std::wstring>{L"c"});
+  ASSERT_EQ(MakeDir(L"/a/c/d"), 0);
+  EXPECT_EQ(List(L"/a/c"), std::vector<std::wstring>{L"d"});
+  EXPECT_TRUE(List(L"/a/c/d").empty());
 
-  // A move into /b marks it: every later listing of it goes to the service.
+  // A move of /a/c into /b marks what it changed: the folder left, the one gone into, and
+  // the listings held under the moved folder's old path; every later listing of them goes to
+  // the service. A folder it did not change is still answered from the cache.
   ASSERT_TRUE(manager.ListFolder(L"/b", true));
   ASSERT_TRUE(WaitFor(WM_SAFEBOX_LISTING, &cached));
   TakeHanded<std::wstring>(cached.lParam);
@@ -158,8 +163,14 @@ TEST_F(SafeBoxManagerTest, ListingsAreCachedUntilForcedMarkedOrMovedInto) {
   ASSERT_TRUE(WaitFor(WM_SAFEBOX_MOVE_RESULT, &moved));
   EXPECT_EQ(moved.wParam, 0u);
   EXPECT_EQ(*TakeHanded<std::wstring>(moved.lParam), L"/a");
-  ASSERT_TRUE(manager.ListFolder(L"/b", false));
-  EXPECT_EQ(manager.PendingCount(), 1u);
+  for (const wchar_t* changed : {L"/a/c/d", L"/a/c", L"/a", L"/b"}) {
+    ASSERT_TRUE(manager.ListFolder(changed, false)) << win::WideToUtf8(changed);
+    EXPECT_EQ(manager.PendingCount(), 1u) << win::WideToUtf8(changed) << " was answered from the cache";
+    ASSERT_TRUE(WaitFor(WM_SAFEBOX_LISTING, &cached));
+    TakeHanded<std::wstring>(cached.lParam);
+  }
+  ASSERT_TRUE(manager.ListFolder(L"/", false));
+  EXPECT_EQ(manager.PendingCount(), 0u);
   ASSERT_TRUE(WaitFor(WM_SAFEBOX_LISTING, &cached));
   TakeHanded<std::wstring>(cached.lParam);
   std::vector<CloudFileInfo> children;

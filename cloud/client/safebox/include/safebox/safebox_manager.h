@@ -285,6 +285,12 @@ class CCloudSafeBoxMgr {
     std::unique_ptr<CloudCmd> command;
     int generation = 0;  // lockGeneration_ when sent
   };
+  // What travels with a move within the box: the folder the items leave (the windows are
+  // handed a copy of it), the one they go to, and the moved folders' old paths.
+  struct MoveRequest {
+    std::wstring source, destination;
+    std::vector<std::wstring> folders;
+  };
   struct Send {
     const wchar_t* method;
     int kind;
@@ -340,6 +346,9 @@ class CCloudSafeBoxMgr {
   void ReadFolderList(CmdState& state, UINT listed, UINT failed);
   void ReadSubfolderList(CmdState& state);
   void ReadThumbnailList(CmdState& state);
+  // A move that went changed its source, its destination and whatever was listed under a
+  // moved folder's old path: each is listed anew when it is next shown.
+  void MarkMovedForRefresh(const MoveRequest& move);
   template <class T>
   void PostRecord(UINT message, WPARAM wParam, T* record);
   void FreeData(int kind, void* data, intptr_t value);

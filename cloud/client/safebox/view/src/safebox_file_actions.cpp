@@ -445,9 +445,9 @@ void CSafeBoxChildOfFileDlg::MoveWithinSafeBox() {
   m_owner.Manager().Move(paths, picker.GetSelectedPath());
 }
 
-void CSafeBoxChildOfFileDlg::OnMoveResult(int code, std::unique_ptr<std::wstring> source) {
+void CSafeBoxChildOfFileDlg::OnMoveResult(int code) {
   if (code == 0) {
-    if (source != nullptr && !EqualsIgnoringCase(*source, m_strCurFolder)) m_owner.Manager().MarkForRefresh(*source);
+    // The manager marked the folders the move changed; the one shown is listed now.
     RefreshCurrentFolder(true);
     Ask(L"移动成功", kProduct, MB_ICONINFORMATION);
   } else if (code == SAFEBOX_ERR_KEY_INVALID) {

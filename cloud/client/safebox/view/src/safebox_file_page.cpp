@@ -993,7 +993,8 @@ LRESULT CSafeBoxChildOfFileDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lP
       if (lParam == 0 || TakeSafeBoxResult<std::wstring>(lParam) != nullptr) OnTransportResult(static_cast<int>(wParam));
       return 0;
     case WM_SAFEBOX_MOVE_RESULT:
-      if (auto source = TakeSafeBoxResult<std::wstring>(lParam)) OnMoveResult(static_cast<int>(wParam), std::move(source));
+      // The result carries the folder the items left (a number the page was not handed tells nothing).
+      if (TakeSafeBoxResult<std::wstring>(lParam) != nullptr) OnMoveResult(static_cast<int>(wParam));
       return 0;
     case WM_SAFEBOX_MOVE_IN: OnMoveIn(PostedRecords<SafeBoxMoveIn>::Take(static_cast<std::uintptr_t>(lParam))); return 0;
     case WM_SAFEBOX_MOVE_OUT:

@@ -214,8 +214,7 @@ TEST_F(DumpDialogTest, ASafeBoxLockLeavesAGroupImportsQuestionStanding) {
   auto dialog = Open(CDumpFileOperate::kToGroup, {L"/docs"});
   prompt.meanwhile = [&] {
     manager.Lock();  // heard by every window of the box's manager
-    dlgtest::PumpOnce();
-    dlgtest::PumpOnce();
+    EXPECT_TRUE(PumpUntil(safebox_view_test::SafeBoxMessagesHandled));  // the lock's notice has run
   };
   prompt.answer = 0;  // "合并"
   EXPECT_EQ(dialog->OnNameClash(0, {.path = L"/docs/"}, L"/", 1), 2);

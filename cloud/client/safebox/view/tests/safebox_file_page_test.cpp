@@ -28,6 +28,7 @@
 #include "shell/clipboard.h"
 #include "win/dragdrop.h"
 #include "win/folderbrowse.h"
+#include "win/testing/wait.h"
 #include "win/time.h"
 #include "ui/button.h"
 #include "ui/path_ctrl.h"
@@ -245,7 +246,7 @@ class SafeBoxFilePageTest : public SafeBoxWindowTest {
     host.messages.clear();
     ASSERT_NO_FATAL_FAILURE(LetAnswerGo(method));
     ASSERT_TRUE(PumpUntil([&] { return manager.PendingCount() == 0; }));
-    for (int i = 0; i < 10; ++i) PumpOnce();  // what the late answer posted has run
+    ASSERT_TRUE(PumpUntil(SafeBoxMessagesHandled));  // what the late answer posted has run
     for (const auto& m : host.messages) ADD_FAILURE() << "told: " << win::WideToUtf8(m.text);
     EXPECT_EQ(window->Page(), skydesk::SAFEBOX_PAGE_FILES);
     EXPECT_FALSE(manager.IsLocked());
@@ -804,7 +805,7 @@ TEST_F(SafeBoxFilePageTest, ALockEndsARenameUnderWayAndRenamesNothing) {
   host.messages.clear();
   PostMessageW(Hwnd(), skydesk::WM_LOCK_SAFEBOX, 0, 0);  // the client locks
   ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_PASSWORD));
-  PumpOnce();
+  ASSERT_TRUE(PumpUntil(SafeBoxMessagesHandled));
   EXPECT_EQ(manager.PendingCount(), 0u) << "the rename was sent after the lock";
   EXPECT_TRUE(NoneHeld("SFile.rename")) << "the rename reached the service after the lock";
   EXPECT_TRUE(host.messages.empty());
@@ -814,7 +815,7 @@ TEST_F(SafeBoxFilePageTest, ALockEndsARenameUnderWayAndRenamesNothing) {
   Enter(L"密码pw");
   ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_FILES));
   ASSERT_TRUE(ListedInto(L"/"));
-  PumpOnce();
+  ASSERT_TRUE(PumpUntil(SafeBoxMessagesHandled));
   EXPECT_FALSE(RenameEditShown()) << "the rename edit stood over the list again";
   EXPECT_EQ(Rows(), std::vector<std::wstring>{L"b.txt"});
   EXPECT_EQ(manager.PendingCount(), 0u);
@@ -851,7 +852,7 @@ TEST_F(SafeBoxFilePageTest, ALockTakesTheMoveInQuestionAwayAndMovesNothing) {
     EXPECT_FALSE(person.clicked);
     EXPECT_EQ(host.realAnswers, std::vector<int>{IDCANCEL}) << "the question did not end as closed";
     EXPECT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_PASSWORD));
-    for (int i = 0; i < 5; ++i) PumpOnce();  // what the answer posted has run
+    ASSERT_TRUE(PumpUntil(SafeBoxMessagesHandled));  // what the answer posted has run
     EXPECT_EQ(host.dialogsRun, dialogs) << "a move was started after the lock";
     EXPECT_EQ(manager.PendingCount(), 0u) << "the move was sent after the lock";
     EXPECT_EQ(host.messages.size(), 1u);
@@ -875,7 +876,7 @@ TEST_F(SafeBoxFilePageTest, AMoveInAnsweredAsTheBoxLocksSendsNothing) {
   ASSERT_NO_FATAL_FAILURE(HoldAnswer("SFile.transportToSafeBoxP"));
   Command(skydesk::VIEWCMD_MOVE_IN);
   ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_PASSWORD));
-  for (int i = 0; i < 5; ++i) PumpOnce();  // the move posted by the answer has been taken
+  ASSERT_TRUE(PumpUntil(SafeBoxMessagesHandled));  // the move posted by the answer has been taken
   host.whileShown = nullptr;
   ASSERT_EQ(host.messages.size(), 1u);
   EXPECT_EQ(host.messages[0].text, L"确认移动这1项到文件保险箱吗？");
@@ -917,7 +918,7 @@ TEST_F(SafeBoxFilePageTest, ALockWhileAMovesPickerStandsMovesNothing) {
     Command(command);
     ASSERT_TRUE(PumpUntil([&] { return locked; })) << "the box did not lock";
     host.whileShown = nullptr;
-    for (int i = 0; i < 5; ++i) PumpOnce();  // what the pick posted has run
+    ASSERT_TRUE(PumpUntil(SafeBoxMessagesHandled));  // what the pick posted has run
     EXPECT_TRUE(host.messages.empty()) << "asked after the lock: " << win::WideToUtf8(host.messages[0].text);
     EXPECT_EQ(host.dialogsRun, 0);
     EXPECT_EQ(manager.PendingCount(), 0u) << "the move was sent after the lock";
@@ -945,7 +946,7 @@ TEST_F(SafeBoxFilePageTest, ALockClosesARowsMenuAndAPickAfterItDoesNothing) {
   user.WhenShown([&] {
     PostMessageW(Hwnd(), skydesk::WM_LOCK_SAFEBOX, 0, 0);  // the client locks with the menu open
     locked = PumpUntil([&] { return window->Page() == skydesk::SAFEBOX_PAGE_PASSWORD; });
-    for (int i = 0; i < 3; ++i) PumpOnce();
+    ASSERT_TRUE(PumpUntil(SafeBoxMessagesHandled));
     // The lock itself takes the menu away (the key is then pressed on none).
     menuLeft = PumpUntil([] { return QApplication::activePopupWidget() == nullptr; }, std::chrono::seconds(3));
   });
@@ -962,7 +963,7 @@ TEST_F(SafeBoxFilePageTest, ALockClosesARowsMenuAndAPickAfterItDoesNothing) {
     Select({L"kept.txt"});
     ASSERT_NO_FATAL_FAILURE(RightClickRow(L"kept.txt"));
     ASSERT_TRUE(PumpUntil([&] { return locked; })) << "the box did not lock";
-    for (int i = 0; i < 10; ++i) PumpOnce();  // what a pick posted has run
+    ASSERT_TRUE(PumpUntil(SafeBoxMessagesHandled));  // what a pick posted has run
     EXPECT_EQ(host.menusShown, 1);
     EXPECT_TRUE(menuLeft) << "the menu stayed open after the lock";
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "the menu stayed open";
@@ -1045,7 +1046,7 @@ TEST_F(SafeBoxFilePageTest, ADeletePostedBeforeALockAndHandledAfterItAsksNothing
     Select({L"a.txt"});
     p.pick();
     ASSERT_TRUE(locked) << "no delete came off the queue";
-    for (int i = 0; i < 10; ++i) PumpOnce();  // what the lock and the pick posted has run
+    ASSERT_TRUE(PumpUntil(SafeBoxMessagesHandled));  // what the lock and the pick posted has run
     EXPECT_TRUE(host.messages.empty()) << "asked " << win::WideToUtf8(host.messages[0].text);
     EXPECT_EQ(manager.PendingCount(), 0u);
   }
@@ -1101,10 +1102,10 @@ TEST_F(SafeBoxFilePageTest, ALockWhileThePasswordIsCheckedOpensTheFilePageOnlyOv
     ASSERT_TRUE(AnswerHeld("Authority.checkPass")) << "the password was not sent";
     ASSERT_EQ(manager.PendingCount(), 1u);
     l.lock();
-    for (int i = 0; i < 10; ++i) PumpOnce();  // what the lock posted has run
+    ASSERT_TRUE(PumpUntil(SafeBoxMessagesHandled));  // what the lock posted has run
     ASSERT_NO_FATAL_FAILURE(LetAnswerGo("Authority.checkPass"));
     ASSERT_TRUE(PumpUntil([&] { return manager.PendingCount() == 0; }));
-    for (int i = 0; i < 10; ++i) PumpOnce();  // what the answer posted has run
+    ASSERT_TRUE(PumpUntil(SafeBoxMessagesHandled));  // what the answer posted has run
     EXPECT_EQ(manager.IsLocked(), !l.opens);
     EXPECT_EQ(window->Page(), l.opens ? skydesk::SAFEBOX_PAGE_FILES : skydesk::SAFEBOX_PAGE_PASSWORD);
     if (l.opens) {
@@ -1130,7 +1131,7 @@ TEST_F(SafeBoxFilePageTest, ALockDropsASlowClickRenameThatWasWaiting) {
     SCOPED_TRACE(byTheClient ? "the client's lock" : "the manager's lock");
     if (window->Page() != skydesk::SAFEBOX_PAGE_FILES) {
       ASSERT_NO_FATAL_FAILURE(OpenAgainIfLocked(listed));
-      PumpOnce();
+      ASSERT_TRUE(PumpUntil(SafeBoxMessagesHandled));
       EXPECT_FALSE(RenameEditShown()) << "the rename edit stood over the list again";
     }
     win::ManualClock clock(GetTickCount64());
@@ -1160,10 +1161,10 @@ TEST_F(SafeBoxFilePageTest, ALockDropsASlowClickRenameThatWasWaiting) {
     } else {
       manager.Lock();  // heard by every window of the box's manager
     }
-    PumpOnce();
+    ASSERT_TRUE(PumpUntil(SafeBoxMessagesHandled));
     EXPECT_FALSE(Files().List().IsRenamePending());
     clock.Advance(1000);  // the rest of the second
-    PumpOnce();
+    ASSERT_TRUE(PumpUntil(SafeBoxMessagesHandled));
     CInPlaceEdit* edit = GetInPlaceEdit();
     const bool editOverList = edit->GetSafeHwnd() != nullptr && IsWindow(edit->GetSafeHwnd()) &&
                               edit->GetParentHwnd() == Files().List().GetSafeHwnd() && edit->GetEditItem() >= 0;
@@ -1211,14 +1212,14 @@ TEST_F(SafeBoxFilePageTest, UploadsByTheDialogAndDownloadsSevenFilesFiveAtATime)
   dlgtest::Click(Files(), CSafeBoxChildOfFileDlg::kDownload);
   // The batch is handed out at once when the walk ends: five, and the rest wait.
   ASSERT_TRUE(PumpUntil([&] { return binding.Transfers().size() == 5; }));
-  PumpOnce();
+  ASSERT_TRUE(PumpUntil(SafeBoxMessagesHandled));
   EXPECT_EQ(binding.Transfers().size(), 5u);
   for (const auto& t : binding.Transfers()) EXPECT_EQ(t.local, L"/downloads");
   for (int i = 0; i < 7; ++i) {
     ASSERT_TRUE(PumpUntil([&] { return binding.Transfers().size() > static_cast<size_t>(i); }));
     End(binding.Transfers()[i].remotePath);  // an end starts a waiting file before it returns
   }
-  PumpOnce();
+  ASSERT_TRUE(PumpUntil(SafeBoxMessagesHandled));
   EXPECT_EQ(binding.Transfers().size(), 7u);
   // The folder browser opens at the folder chosen last; choosing none downloads nothing.
   host.downloadChoice.clear();
@@ -1226,7 +1227,7 @@ TEST_F(SafeBoxFilePageTest, UploadsByTheDialogAndDownloadsSevenFilesFiveAtATime)
   ASSERT_TRUE(PumpUntil([&] { return host.downloadStarts.size() == 2; }));
   EXPECT_NE(host.downloadStarts.front(), L"/downloads") << "the case's own settings start empty";
   EXPECT_EQ(host.downloadStarts.back(), L"/downloads");
-  PumpOnce();
+  ASSERT_TRUE(PumpUntil(SafeBoxMessagesHandled));
   EXPECT_EQ(binding.Transfers().size(), 7u);
 }
 
@@ -1255,7 +1256,7 @@ TEST_F(SafeBoxFilePageTest, TheDownloadButtonAndADragOutHandTheRowsToTheCopyWind
     folders[item.path] = item.isFolder;
   }
   EXPECT_EQ(folders, (std::map<std::wstring, int>{{KeyOf(L"a.txt"), 0}, {KeyOf(L"docs"), 1}}));
-  PumpOnce();
+  ASSERT_TRUE(PumpUntil(SafeBoxMessagesHandled));
   EXPECT_TRUE(binding.Transfers().empty()) << "the page downloaded past the copy window";
 
   // The same rows dragged (or copied) out, landing in a local folder.
@@ -1321,9 +1322,7 @@ TEST_F(SafeBoxPasteTest, AnotherProgramTakingACopiedFileSeesTheCopyWindowWhileIt
   ASSERT_EQ(key.rfind(binding.diskRoot + L"/", 0), 0u) << "the cache lies in the case's folder";
   std::atomic<bool> sawWindow{false};
   std::thread engine([&] {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while ((!CopyProgressExists() || binding.Transfers().empty()) && std::chrono::steady_clock::now() < until)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    win::testing::WaitFor([&] { return CopyProgressExists() && !binding.Transfers().empty(); }, std::chrono::seconds(20));
     sawWindow = CopyProgressExists();
     const std::filesystem::path file = win::FsPath(key);
     std::filesystem::create_directories(file.parent_path());
@@ -1373,19 +1372,20 @@ TEST_F(SafeBoxPasteTest, AnotherProgramTakingACopiedFileSeesTheCopyWindowWhileIt
   ASSERT_EQ(operation->StartOperation(nullptr), S_OK);
   std::atomic<bool> asked{false};
   std::thread user([&] {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    // The copy window with both files asked of the engine, then the question its Esc brings.
     HWND window = nullptr;
-    while ((window = FindWindowExW(nullptr, nullptr, kCopyProgressClass, nullptr)) == nullptr ||
-           binding.Transfers().size() < 2) {
-      if (std::chrono::steady_clock::now() >= until) return;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    if (!win::testing::WaitFor(
+            [&] {
+              window = FindWindowExW(nullptr, nullptr, kCopyProgressClass, nullptr);
+              return window != nullptr && binding.Transfers().size() >= 2;
+            },
+            std::chrono::seconds(20)))
+      return;
     PostMessageW(window, WM_KEYDOWN, VK_ESCAPE, 0);
     HWND box = nullptr;
-    while ((box = FindWindowExW(nullptr, nullptr, L"MessageBoxWnd", nullptr)) == nullptr) {
-      if (std::chrono::steady_clock::now() >= until) return;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    if (!win::testing::WaitFor([&] { return (box = FindWindowExW(nullptr, nullptr, L"MessageBoxWnd", nullptr)) != nullptr; },
+                               std::chrono::seconds(20)))
+      return;
     asked = true;
     PostMessageW(box, WM_KEYDOWN, VK_RETURN, 0);  // the first button: yes
   });
@@ -1763,7 +1763,7 @@ TEST_F(SafeBoxFilePageTest, AfterTheManagersLockTheShownFilePageTakesNoFileComma
   TempFolder::WriteBytes(temp.Path("d.txt"), "dropped");
   Select({L"a.txt"});
   manager.Lock();
-  for (int i = 0; i < 10; ++i) PumpOnce();  // the lock's notice has run
+  ASSERT_TRUE(PumpUntil(SafeBoxMessagesHandled));  // the lock's notice has run
   ASSERT_EQ(window->Page(), skydesk::SAFEBOX_PAGE_FILES);
   ASSERT_EQ(Rows(), std::vector<std::wstring>{L"a.txt"});
   // The buttons that act on the box are off (a person cannot click them); the lock's stays on.
@@ -1808,7 +1808,7 @@ TEST_F(SafeBoxFilePageTest, AfterTheManagersLockTheShownFilePageTakesNoFileComma
     SCOPED_TRACE(a.what);
     Select({L"a.txt"});
     a.act();
-    for (int i = 0; i < 10; ++i) PumpOnce();  // what the key or the click posted has run
+    ASSERT_TRUE(PumpUntil(SafeBoxMessagesHandled));  // what the key or the click posted has run
     EXPECT_TRUE(host.messages.empty()) << "asked " << win::WideToUtf8(host.messages[0].text);
     EXPECT_EQ(host.menusShown, 0);
     EXPECT_EQ(host.dialogsRun, 0);
@@ -1859,7 +1859,7 @@ TEST_F(SafeBoxFilePageTest, AfterTheManagersLockTheShownFilePageStaysInItsFolder
     dlgtest::PressKeyThroughLoop(Hwnd(), Qt::Key_Backspace, {}, programsLoop);
   };
   manager.Lock();
-  for (int i = 0; i < 10; ++i) PumpOnce();  // the lock's notice has run
+  ASSERT_TRUE(PumpUntil(SafeBoxMessagesHandled));  // the lock's notice has run
   ASSERT_EQ(window->Page(), skydesk::SAFEBOX_PAGE_FILES);
   for (const int id : {CSafeBoxChildOfFileDlg::kBack, CSafeBoxChildOfFileDlg::kRefresh})
     EXPECT_FALSE(Files().GetControl(id)->IsEnabled()) << "button " << id << " is on over a locked box";
@@ -1886,7 +1886,7 @@ TEST_F(SafeBoxFilePageTest, AfterTheManagersLockTheShownFilePageStaysInItsFolder
   for (const auto& a : acts) {
     SCOPED_TRACE(a.what);
     a.act();
-    for (int i = 0; i < 10; ++i) PumpOnce();  // what it posted has run
+    ASSERT_TRUE(PumpUntil(SafeBoxMessagesHandled));  // what it posted has run
     EXPECT_EQ(Files().CurrentFolder(), L"/docs");
     EXPECT_EQ(Files().ListState(), skydesk::SAFEBOX_LIST_ROWS);
     EXPECT_EQ(Rows(), std::vector<std::wstring>{L"inner"});
@@ -1939,7 +1939,7 @@ TEST_F(SafeBoxFilePageTest, AnUploadIsCheckedAgainstTheNamesTheServiceHoldsNotOn
   Command(skydesk::VIEWCMD_UPLOAD);
   ASSERT_TRUE(PumpUntil([&] { return !host.messages.empty() && manager.PendingCount() == 0; }));
   EXPECT_EQ(host.messages[0].text, L"指定的文件与保险箱里的文件夹重名，不能上传。");
-  PumpOnce();
+  ASSERT_TRUE(PumpUntil(SafeBoxMessagesHandled));
   EXPECT_TRUE(binding.Transfers().empty());
 
   // A file of the same name there: asked, "否" keeps it, "是" replaces it.
@@ -1958,7 +1958,7 @@ TEST_F(SafeBoxFilePageTest, AnUploadIsCheckedAgainstTheNamesTheServiceHoldsNotOn
     Command(skydesk::VIEWCMD_UPLOAD);
     ASSERT_TRUE(PumpUntil([&] { return !host.messages.empty() && manager.PendingCount() == 0; })) << answer;
     EXPECT_EQ(host.messages[0].text, L"发现同名文件，您要使用正在复制的文件替换它吗？");
-    PumpOnce();
+    ASSERT_TRUE(PumpUntil(SafeBoxMessagesHandled));
     EXPECT_EQ(binding.Transfers().size(), answer == IDYES ? 1u : 0u);
   }
   ASSERT_FALSE(binding.Transfers().empty());
@@ -2015,7 +2015,7 @@ TEST_F(SafeBoxFilePageTest, PictureRowsShowTheThumbnailsTheEngineFetchesInTheIco
   } real{key, win::Utf8ToWide(file.string())};
   for (LPARAM forged : {LPARAM{0x5eed1234}, reinterpret_cast<LPARAM>(&real)})
     SendMessageW(Files().GetHWND(), skydesk::WM_SAFEBOX_THUMB_NOTICE, 0, forged);
-  PumpOnce();
+  ASSERT_TRUE(PumpUntil(SafeBoxMessagesHandled));
   EXPECT_EQ(thumbnails->FindCached(key, 96), nullptr);
   EXPECT_EQ(thumbnails->QueuedCount(), 0u);
   // The picture is selected before its thumbnail comes: the status bar shows its type icon.
@@ -2191,7 +2191,7 @@ TEST_F(SafeBoxFilePageTest, OpeningAFilePlaysAVideoShowsPicturesInTheViewerAndDo
   host.transfersRunning = false;
   binding.transfers.clear();
   Command(skydesk::VIEWCMD_OPEN);
-  PumpOnce();
+  ASSERT_TRUE(PumpUntil([&] { return host.dialogsRun == 1 && SafeBoxMessagesHandled(); }));
   EXPECT_EQ(host.dialogsRun, 1);
   EXPECT_TRUE(binding.Transfers().empty());
   EXPECT_EQ(host.playedLocally.size(), 1u);
@@ -2297,7 +2297,7 @@ TEST_F(SafeBoxFilePageTest, TheStatusBarShowsTheSelectionsIconWhileTheTabIsCurre
   ASSERT_TRUE(PumpUntil([&] { return host.statusIcon == nullptr; }));
   const int calls = host.statusIconCalls;
   Select({L"t.txt"});
-  PumpOnce();
+  ASSERT_TRUE(PumpUntil(SafeBoxMessagesHandled));
   EXPECT_EQ(host.statusIconCalls, calls);
   EXPECT_EQ(host.statusIcon, nullptr);
 }
@@ -2389,7 +2389,7 @@ TEST_F(SafeBoxFilePageTest, APickFromARowsMenuSendsOneCommandToTheService) {
     ASSERT_NO_FATAL_FAILURE(RightClickRow(c.name));
     ASSERT_TRUE(PumpUntil([&] { return RowOf(c.name) < 0 && settled(); }));
     // What the message queue still held has run.
-    for (int i = 0; i < 20; ++i) PumpOnce();
+    ASSERT_TRUE(PumpUntil(SafeBoxMessagesHandled));
     ASSERT_TRUE(PumpUntil(settled));
     const int counted = RequestsCounted(standIn.server, c.method, kWatched);
     ASSERT_TRUE(standIn.server.ClearFaults());
@@ -2508,7 +2508,7 @@ TEST_F(SafeBoxFilePageTest, ARefreshThatComesDueWhileLockedAsksNothingAndTheReop
   // A listing asked for now is answered late, after the password's answer.
   ASSERT_TRUE(standIn.server.SetFault({.method = "SFile.getNodeListByNid", .delayMs = 3000}));
   End(L"/u.txt");  // the batch's end is posted to the page, which refreshes half a second later
-  PumpOnce();
+  ASSERT_TRUE(PumpUntil(SafeBoxMessagesHandled));
   ASSERT_TRUE(PumpUntil([&] { return !Files().RelistPending(); }));
   EXPECT_EQ(manager.PendingCount(), 0) << "the locked box was asked for its listing";
   ASSERT_TRUE(standIn.server.ClearFaults());
@@ -2516,7 +2516,7 @@ TEST_F(SafeBoxFilePageTest, ARefreshThatComesDueWhileLockedAsksNothingAndTheReop
   Enter(L"密码pw");
   ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_FILES));
   ASSERT_TRUE(ListedInto(L"/"));
-  PumpOnce();
+  ASSERT_TRUE(PumpUntil(SafeBoxMessagesHandled));
   EXPECT_FALSE(manager.IsLocked());
   EXPECT_EQ(window->Page(), skydesk::SAFEBOX_PAGE_FILES);
 }
@@ -2541,16 +2541,16 @@ TEST_F(SafeBoxFilePageTest, NoRowIsDraggedOutOfALockedBox) {
     QTest::mousePress(top, Qt::LeftButton, Qt::NoModifier, at);
     PumpOnce();
     QTest::mouseMove(top, at + QPoint(4, 12));
-    for (int i = 0; i < 10; ++i) PumpOnce();  // the list's start of a drag has run
+    ASSERT_TRUE(PumpUntil(SafeBoxMessagesHandled));  // the list's start of a drag has run
     QTest::mouseRelease(top, Qt::LeftButton, Qt::NoModifier, at + QPoint(4, 12));
-    for (int i = 0; i < 10; ++i) PumpOnce();
+    ASSERT_TRUE(PumpUntil(SafeBoxMessagesHandled));
   };
   Select({L"a.txt"});
   ASSERT_NO_FATAL_FAILURE(pullRow());
   ASSERT_EQ(drags, 1) << "the gesture starts a drag out of the open box";
 
   manager.Lock();
-  for (int i = 0; i < 10; ++i) PumpOnce();  // the lock's notice has run
+  ASSERT_TRUE(PumpUntil(SafeBoxMessagesHandled));  // the lock's notice has run
   ASSERT_EQ(window->Page(), skydesk::SAFEBOX_PAGE_FILES);
   Select({L"a.txt"});
   ASSERT_NO_FATAL_FAILURE(pullRow());
@@ -2577,7 +2577,7 @@ TEST_F(SafeBoxFilePageTest, ASlowSecondClickOverALockedBoxOpensNoRenameEdit) {
       clock.Advance(700);  // longer than a double click
     }
     clock.Advance(1000);  // the rename's wait
-    PumpOnce();
+    ASSERT_TRUE(PumpUntil(SafeBoxMessagesHandled));
   };
   const auto editOverList = [&] {
     CInPlaceEdit* edit = GetInPlaceEdit();
@@ -2585,7 +2585,7 @@ TEST_F(SafeBoxFilePageTest, ASlowSecondClickOverALockedBoxOpensNoRenameEdit) {
            edit->GetParentHwnd() == Files().List().GetSafeHwnd() && edit->GetEditItem() >= 0;
   };
   manager.Lock();
-  for (int i = 0; i < 10; ++i) PumpOnce();  // the lock's notice has run
+  ASSERT_TRUE(PumpUntil(SafeBoxMessagesHandled));  // the lock's notice has run
   ASSERT_EQ(window->Page(), skydesk::SAFEBOX_PAGE_FILES);
   ASSERT_NO_FATAL_FAILURE(slowClicks());
   EXPECT_FALSE(editOverList()) << "a rename edit opened over the locked box's list";
@@ -2615,7 +2615,7 @@ TEST_F(SafeBoxFilePageTest, ALateRefusalToARequestOfTheOpeningBeforeLeavesTheReo
   ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_FILES));
   ASSERT_NO_FATAL_FAILURE(LetAnswerGo("SFile.getNodeListByNid"));
   ASSERT_TRUE(PumpUntil(listed));
-  for (int i = 0; i < 10; ++i) PumpOnce();  // what the late answer posted has run
+  ASSERT_TRUE(PumpUntil(SafeBoxMessagesHandled));  // what the late answer posted has run
   EXPECT_EQ(window->Page(), skydesk::SAFEBOX_PAGE_FILES);
   EXPECT_FALSE(manager.IsLocked()) << "the late refusal locked the box opened after its request";
   EXPECT_EQ(Rows(), std::vector<std::wstring>{L"a.txt"});
@@ -2674,6 +2674,76 @@ TEST_F(SafeBoxFilePageTest, LateAnswersToCommandsOfTheOpeningBeforeTellNothing) 
   }
 }
 
+// A move whose answer comes late, after the page listed another folder or after the box was
+// locked and opened again: the folders it changed are listed anew when they are shown, so the
+// folder the items went to shows them (not the rows it held before) and the one they left no
+// longer does.
+TEST_F(SafeBoxFilePageTest, AMoveAnsweredLateShowsTheItemsInTheirNewFolderOnly) {
+  NewFolder(L"b");
+  NewFolder(L"o");
+  PutInSafeBox("m1.txt");
+  PutInSafeBox("m2.txt", "other");
+  const auto settled = [&] { return manager.PendingCount() == 0 && !Files().RelistPending(); };
+  // Opens the folder's row; `waiting` commands (a held move) stay unanswered meanwhile.
+  const auto open = [&](const std::wstring& folder, size_t waiting = 0) {
+    ASSERT_TRUE(PumpUntil([&] { return RowOf(folder) >= 0 && manager.PendingCount() == waiting; }));
+    OpenRow(folder);
+    ASSERT_TRUE(PumpUntil([&] {
+      const int state = Files().ListState();
+      return Files().CurrentFolder() == L"/" + folder &&
+             (state == skydesk::SAFEBOX_LIST_ROWS || state == skydesk::SAFEBOX_LIST_EMPTY) &&
+             manager.PendingCount() == waiting;
+    }));
+  };
+  const auto backToRoot = [&] {
+    Files().NavigateTo(L"/", false, false, false);
+    ASSERT_TRUE(ListedInto(L"/"));
+  };
+  // b is listed while empty: that listing is what the page holds for it.
+  ASSERT_NO_FATAL_FAILURE(open(L"b"));
+  EXPECT_TRUE(Rows().empty());
+  ASSERT_NO_FATAL_FAILURE(backToRoot());
+
+  const auto anotherFolderListed = [&] {
+    ASSERT_TRUE(AnswerHeld("SFile.move")) << "the move was not sent";
+    ASSERT_NO_FATAL_FAILURE(open(L"o", 1));
+    host.messages.clear();
+    ASSERT_NO_FATAL_FAILURE(LetAnswerGo("SFile.move"));
+    ASSERT_TRUE(PumpUntil([&] { return !host.messages.empty() && settled(); }));
+    EXPECT_EQ(host.messages.back().text, L"移动成功");
+  };
+  const auto lockedAndOpenedAgain = [&] {
+    ASSERT_NO_FATAL_FAILURE(LockAndOpenAgainBeforeTheAnswer("SFile.move", [&] {
+      return Files().CurrentFolder() == L"/" && manager.PendingCount() == 1 && !Files().RelistPending() &&
+             !Rows().empty();
+    }));
+  };
+  const struct {
+    const char* what;
+    const wchar_t* moved;
+    std::function<void()> answeredLate;
+    std::vector<std::wstring> inB;
+  } cases[] = {{"answered after another folder was listed", L"m1.txt", anotherFolderListed, {L"m1.txt"}},
+               {"answered after the box was locked and opened again", L"m2.txt", lockedAndOpenedAgain,
+                {L"m1.txt", L"m2.txt"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (Files().CurrentFolder() != L"/") {
+      ASSERT_NO_FATAL_FAILURE(backToRoot());
+    }
+    ASSERT_TRUE(PumpUntil([&] { return RowOf(c.moved) >= 0 && settled(); }));
+    ASSERT_NO_FATAL_FAILURE(HoldAnswer("SFile.move"));
+    ASSERT_NO_FATAL_FAILURE(MoveIntoB(c.moved));
+    ASSERT_NO_FATAL_FAILURE(c.answeredLate());
+    if (Files().CurrentFolder() != L"/") {
+      ASSERT_NO_FATAL_FAILURE(backToRoot());
+    }
+    EXPECT_LT(RowOf(c.moved), 0) << "the folder the item left still shows it";
+    ASSERT_NO_FATAL_FAILURE(open(L"b"));
+    EXPECT_EQ(Rows(), c.inB) << "the folder the item went to shows the rows it held before";
+  }
+}
+
 // The page's waiting box while a listing is on its way ends with the manager's lock (the
 // engine's notice of an ended key), and one not shown yet never comes: the listing's answer,
 // late, is that of an earlier opening. The page keeps showing what it held.
@@ -2701,15 +2771,15 @@ TEST_F(SafeBoxFilePageTest, TheManagersLockEndsTheWaitingBoxOfAListingOnItsWay) 
       ASSERT_TRUE(PumpUntil(waitingShown));
     }
     manager.Lock();
-    for (int i = 0; i < 10; ++i) PumpOnce();  // the lock's notice has run
+    ASSERT_TRUE(PumpUntil(SafeBoxMessagesHandled));  // the lock's notice has run
     clock->Advance(600);
-    for (int i = 0; i < 10; ++i) PumpOnce();  // a timer still due has run
+    ASSERT_TRUE(PumpUntil(SafeBoxMessagesHandled));  // a timer still due has run
     EXPECT_FALSE(waitingShown()) << "the waiting box stands over the locked box";
     EXPECT_EQ(window->Page(), skydesk::SAFEBOX_PAGE_FILES);
     EXPECT_EQ(manager.PendingCount(), 1u) << "the listing's answer came already";
     ASSERT_NO_FATAL_FAILURE(LetAnswerGo("SFile.getNodeListByNid"));
     ASSERT_TRUE(PumpUntil([&] { return manager.PendingCount() == 0; }));
-    for (int i = 0; i < 10; ++i) PumpOnce();
+    ASSERT_TRUE(PumpUntil(SafeBoxMessagesHandled));
     EXPECT_FALSE(waitingShown());
     clock.reset();
     // Opened again: the page lists its folder.
@@ -2752,7 +2822,7 @@ TEST_F(SafeBoxFilePageTest, ThePathBarsDropDownShowsNothingOfALockedBox) {
   };
   EXPECT_EQ(offeredAtTheRootsArrow(), std::vector<std::wstring>{L"docs"});
   manager.Lock();
-  for (int i = 0; i < 10; ++i) PumpOnce();  // the lock's notice has run
+  ASSERT_TRUE(PumpUntil(SafeBoxMessagesHandled));  // the lock's notice has run
   ASSERT_EQ(window->Page(), skydesk::SAFEBOX_PAGE_FILES);
   EXPECT_EQ(offeredAtTheRootsArrow(), std::vector<std::wstring>{}) << "the locked box's folders were offered";
   path->SetArrowImage(TUIImageInfo{});  // the picture goes with this scope

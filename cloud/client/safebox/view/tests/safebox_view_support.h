@@ -20,6 +20,7 @@
 #include "dialogs_test_support.h"
 #include "foundation/path_util.h"
 #include "foundation/ui_config.h"
+#include "lists/list_messages.h"
 #include "netdisk/file_records.h"
 #include "safebox/dlg_safebox.h"
 #include "safebox_test_support.h"
@@ -36,6 +37,18 @@ using skydesk::CDlgSafeBox;
 
 using dlgtest::PumpOnce;
 using dlgtest::PumpUntil;
+
+// None of the safe box's own messages waits in this thread's queue (the manager's results and
+// notices, the windows' posts to themselves, the tab's and the client's posts, the file list's
+// reports and view commands): whatever they posted in turn has run too, as it would wait there.
+inline bool SafeBoxMessagesHandled() {
+  MSG m;
+  const auto queued = [&](UINT first, UINT last) { return PeekMessageW(&m, nullptr, first, last, PM_NOREMOVE) != FALSE; };
+  return !queued(WM_USER + 311, WM_USER + 333) &&
+         !queued(skydesk::WM_VIEW_ACTIVATED, skydesk::WM_VIEW_DEACTIVATED) &&
+         !queued(skydesk::WM_LOCK_SAFEBOX, skydesk::WM_LOCK_SAFEBOX) &&
+         !queued(WM_LIST_SELCHANGED, WM_LIST_GROUPTITLECLICK);  // the list's reports, and WM_VIEW_COMMAND
+}
 
 // Saves a picture of a window when SAFEBOX_PICTURES names a folder (the list draws on its
 // own thread: the pumping lets it finish).

@@ -22,7 +22,7 @@ TEST_F(SafeBoxWindowTest, WelcomeThenPasswordWithTheServicesAnswersThenFiles) {
   Picture(Hwnd(), "01_welcome");
   // Pressing the tab again asks nothing: the page is decided.
   PostMessageW(Hwnd(), skydesk::WM_VIEW_ACTIVATED, 0, 0);
-  PumpOnce();
+  ASSERT_TRUE(PumpUntil(SafeBoxMessagesHandled));
   EXPECT_EQ(manager.PendingCount(), 0u);
 
   // Enabling happens on the web page; a second later the prompt, whose "刷新" asks again.
@@ -56,9 +56,9 @@ TEST_F(SafeBoxWindowTest, WelcomeThenPasswordWithTheServicesAnswersThenFiles) {
     } else {
       // The prompt would come 200 ms after the answer: the manual clock passes them.
       win::ManualClock clock(GetTickCount64());
-      PumpOnce();
+      ASSERT_TRUE(PumpUntil(SafeBoxMessagesHandled));
       clock.Advance(200);
-      PumpOnce();
+      ASSERT_TRUE(PumpUntil(SafeBoxMessagesHandled));
       EXPECT_EQ(host.prompts.size(), prompts);
     }
     if (a.error == answers[0].error) Picture(Hwnd(), "02_wrong_password");
@@ -170,9 +170,9 @@ TEST_F(SafeBoxWindowTest, ThePasswordPageShowsEachAnswerAndItsLinksOpenTheirPage
     const size_t prompts = host.prompts.size();
     PostMessageW(Common().GetHWND(), skydesk::WM_SAFEBOX_PASSWORD_RESULT, static_cast<WPARAM>(a.code), 0);
     ASSERT_TRUE(PumpUntil([&] { return ErrorLine() == a.line; })) << a.code << " " << win::WideToUtf8(ErrorLine());
-    PumpOnce();
+    ASSERT_TRUE(PumpUntil(SafeBoxMessagesHandled));
     clock.Advance(200);
-    PumpOnce();
+    ASSERT_TRUE(PumpUntil([&] { return SafeBoxMessagesHandled() && (!a.prompt || host.prompts.size() > prompts); }));
     ASSERT_EQ(host.prompts.size(), prompts + (a.prompt ? 1 : 0)) << a.code;
     if (a.prompt) EXPECT_EQ(host.prompts.back().caption, L"去网页");
   }
@@ -326,11 +326,11 @@ TEST_F(SafeBoxWindowTest, AnExpiredKeyInAnyReplyLocksTheBox) {
     ASSERT_EQ(window->Page(), skydesk::SAFEBOX_PAGE_FILES) << reply.what;
     for (LPARAM forged : {LPARAM{0x5eed1234}, reply.real})
       SendMessageW(Files().GetHWND(), reply.message, reply.wParam, forged);
-    PumpOnce();
+    ASSERT_TRUE(PumpUntil(SafeBoxMessagesHandled));
     EXPECT_EQ(window->Page(), skydesk::SAFEBOX_PAGE_FILES) << reply.what;
     EXPECT_FALSE(manager.GetSafeKey().empty()) << reply.what;
     PostMessageW(Files().GetHWND(), reply.message, reply.wParam, reply.handed());
-    for (int i = 0; i < 10; ++i) PumpOnce();  // what the page posted has run
+    ASSERT_TRUE(PumpUntil(SafeBoxMessagesHandled));  // what the page posted has run
     EXPECT_EQ(window->Page(), skydesk::SAFEBOX_PAGE_FILES) << reply.what << ": no refusal came in this opening";
     EXPECT_FALSE(manager.GetSafeKey().empty()) << reply.what;
     // The service ends the key: the keep-alive is refused (an answer no window is told of).
@@ -368,7 +368,7 @@ TEST_F(SafeBoxWindowTest, TheKeepAliveTimerFollowsTheManager) {
   };
   // The manager starts the keep-alive with the key's period.
   PostMessageW(Hwnd(), skydesk::WM_SAFEBOX_START_TIMER, skydesk::kSafeKeyTimerId, 600000);
-  PumpOnce();
+  ASSERT_TRUE(PumpUntil(SafeBoxMessagesHandled));
   clock.Advance(599999);
   EXPECT_FALSE(keepAliveFired()) << "not due yet";
   EXPECT_EQ(manager.PendingCount(), 0u);
@@ -381,14 +381,14 @@ TEST_F(SafeBoxWindowTest, TheKeepAliveTimerFollowsTheManager) {
   ASSERT_TRUE(keepAliveFired());
   ASSERT_TRUE(saved());
   PostMessageW(Hwnd(), skydesk::WM_SAFEBOX_STOP_TIMER, skydesk::kSafeKeyTimerId, 0);
-  PumpOnce();
+  ASSERT_TRUE(PumpUntil(SafeBoxMessagesHandled));
   clock.Advance(3 * 600000);
   EXPECT_FALSE(keepAliveFired()) << "stopped";
   EXPECT_EQ(manager.PendingCount(), 0u);
   // A zero id or period is ignored.
   PostMessageW(Hwnd(), skydesk::WM_SAFEBOX_START_TIMER, 0, 20);
   PostMessageW(Hwnd(), skydesk::WM_SAFEBOX_START_TIMER, skydesk::kSafeKeyTimerId, 0);
-  PumpOnce();
+  ASSERT_TRUE(PumpUntil(SafeBoxMessagesHandled));
   clock.Advance(600000);
   EXPECT_FALSE(keepAliveFired());
   EXPECT_EQ(manager.PendingCount(), 0u);

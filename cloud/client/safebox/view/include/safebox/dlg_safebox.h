@@ -293,7 +293,7 @@ class CSafeBoxChildOfFileDlg : public CSafeBoxPage {
   void OnMoveIn(std::unique_ptr<SafeBoxMoveIn> move);
   void OnMoveOutTarget(std::unique_ptr<SafeBoxMoveOut> move);
   void OnTransportResult(int code);
-  void OnMoveResult(int code, std::unique_ptr<std::wstring> source);
+  void OnMoveResult(int code);
   void RunMoveDialog(int type, const std::vector<std::wstring>& items, const std::wstring& target);
   CUIConfig* Config();
 
