@@ -128,6 +128,7 @@ QScrollArea* ScrollOnSmallScreens(QWidget* window) {
   auto* scroll = new QScrollArea(window);
   scroll->setObjectName("scroll_content");
   scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setFocusPolicy(Qt::NoFocus);  // no Tab stop of its own between the last control and the first
   scroll->setWidgetResizable(true);
   auto* content = new QWidget;
   content->setObjectName("content");

@@ -115,6 +115,10 @@ TEST(ScrollOnSmallScreensTest, KeepsTheTabOrderAndScrollsToTheFocus) {
   };
   EXPECT_TRUE(inView(bottom)) << "the whole box, not only its cursor";
   EXPECT_FALSE(inView(top));
+  // From the last control round to the first: the scroll area is no stop between them.
+  early->setFocus();
+  QTest::keyClick(early, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), top);
   // Focus the program gives (Enter moving on) is followed too.
   top->setFocus();
   EXPECT_TRUE(inView(top));

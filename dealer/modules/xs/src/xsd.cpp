@@ -5,6 +5,7 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "dealer/amount_input.h"
 #include "dealer/data_module.h"
@@ -410,16 +411,16 @@ void TForm_xs_xsd::Wire() {
   connect(tycx, &QLineEdit::textChanged, this, [typed] { typed(SearchBy::Universal); });
   connect(cx, &QComboBox::currentTextChanged, this, [typed] { typed(SearchBy::Model); });
   connect(ck, &QComboBox::currentTextChanged, this, [typed] { typed(SearchBy::Warehouse); });
-  auto defaultInput = [this](const QString& which) {
-    Data().Conn.Exec("update ParameterPrice set jdmr_bmmc = :v where id = (select max(id) from ParameterPrice)",
-                     {{"v", which}});
-    MutableParams().cs_jdmr_bmmc = which;
-    FocusDefaultInput(false);
-  };
-  connect(R_pjbm, &QRadioButton::clicked, this, [defaultInput] { defaultInput("PJBM"); });
-  connect(R_pjmc, &QRadioButton::clicked, this, [defaultInput] { defaultInput("PJMC"); });
-  connect(R_cx, &QRadioButton::clicked, this, [defaultInput] { defaultInput("CX"); });
-  connect(R_tycx, &QRadioButton::clicked, this, [defaultInput] { defaultInput("TYCX"); });
+  // The search kinds: a click stores the choice and goes to its input; the arrow keys move
+  // the choice along the group (SearchKindKey). Tab stops at the chosen one only.
+  for (const SearchKind& k : SearchKinds()) {
+    connect(k.radio, &QRadioButton::clicked, this, [this, k] {
+      StoreSearchKind(k.value);
+      FocusDefaultInput(false);
+    });
+    connect(k.radio, &QRadioButton::toggled, this, &TForm_xs_xsd::KeepSearchKindTabStop);
+  }
+  KeepSearchKindTabStop();
   connect(GridEh_kc, &QAbstractItemView::doubleClicked, this, &TForm_xs_xsd::AddFromStock);
   connect(GridEh_kc, &QAbstractItemView::clicked, this, [this] {
     StockInfoState = "OK";
@@ -583,16 +584,57 @@ void TForm_xs_xsd::ApplyMoveLayout() {
   SB_ck->setText("④保存[F1]");
 }
 
+std::array<TForm_xs_xsd::SearchKind, 4> TForm_xs_xsd::SearchKinds() const {
+  return {{{R_pjbm, pjbm, "PJBM"}, {R_pjmc, pjmc, "PJMC"}, {R_cx, cx, "CX"}, {R_tycx, tycx, "TYCX"}}};
+}
+
+void TForm_xs_xsd::StoreSearchKind(const QString& value) {
+  Data().Conn.Exec("update ParameterPrice set jdmr_bmmc = :v where id = (select max(id) from ParameterPrice)",
+                   {{"v", value}});
+  MutableParams().cs_jdmr_bmmc = value;
+}
+
+// One Tab stop for the group, at its checked button (the first while none is checked), as
+// the check moves by click, arrow key or the stored default.
+void TForm_xs_xsd::KeepSearchKindTabStop() {
+  const auto kinds = SearchKinds();
+  const bool anyChecked =
+      std::any_of(kinds.begin(), kinds.end(), [](const SearchKind& k) { return k.radio->isChecked(); });
+  for (const SearchKind& k : kinds) {
+    const bool stop = anyChecked ? k.radio->isChecked() : k.radio == kinds.front().radio;
+    k.radio->setFocusPolicy(stop ? Qt::StrongFocus : Qt::ClickFocus);
+  }
+}
+
+// Right and Down choose the next search kind, Left and Up the one before (round the group);
+// the focus stays in the group, so that Tab then goes on from the kind chosen.
+bool TForm_xs_xsd::SearchKindKey(QWidget* w, QKeyEvent* k) {
+  if (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier | Qt::MetaModifier)) return false;
+  const int key = k->key();
+  const int step = key == Qt::Key_Right || key == Qt::Key_Down ? 1 : key == Qt::Key_Left || key == Qt::Key_Up ? -1 : 0;
+  const auto kinds = SearchKinds();
+  const auto at = std::find_if(kinds.begin(), kinds.end(), [w](const SearchKind& s) { return s.radio == w; });
+  if (!step || at == kinds.end()) return false;
+  const int n = int(kinds.size());
+  for (int i = int(at - kinds.begin()), tried = 1; tried < n; ++tried) {
+    const SearchKind& next = kinds[size_t(((i + step * tried) % n + n) % n)];
+    if (!next.radio->isVisible() || !next.radio->isEnabled()) continue;
+    next.radio->setChecked(true);
+    StoreSearchKind(next.value);
+    next.radio->setFocus(step > 0 ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    break;
+  }
+  return true;
+}
+
 void TForm_xs_xsd::FocusDefaultInput(bool thenCustomer) {
-  const QString d = Params().cs_jdmr_bmmc;
-  QWidget* target = pjmc;
-  QRadioButton* radio = R_pjmc;
-  if (d == "PJBM") target = pjbm, radio = R_pjbm;
-  else if (d == "CX") target = cx, radio = R_cx;
-  else if (d == "TYCX") target = tycx, radio = R_tycx;
-  radio->setChecked(true);
-  target->setFocus();
-  if (auto* e = qobject_cast<QLineEdit*>(target)) e->selectAll();
+  const auto kinds = SearchKinds();
+  const auto stored =
+      std::find_if(kinds.begin(), kinds.end(), [](const SearchKind& k) { return Params().cs_jdmr_bmmc == k.value; });
+  const SearchKind& kind = stored != kinds.end() ? *stored : kinds[1];  // anything else: 名称
+  kind.radio->setChecked(true);
+  kind.input->setFocus();
+  if (auto* e = qobject_cast<QLineEdit*>(kind.input)) e->selectAll();
   if (thenCustomer && Params().cs_jdmr != "XSSK" && Type() != BillType::Move) khmc->setFocus();
 }
 
@@ -1263,6 +1305,7 @@ bool TForm_xs_xsd::eventFilter(QObject* obj, QEvent* ev) {
       (within(GridEh_kc) || within(GridEh_xs) || within(GridEh_khmc)))
     return true;
   if (SideKey(k)) return true;
+  if (SearchKindKey(w, k)) return true;
   // Numpad-0 in the grids and the customer box opens the advanced query with the "TC"
   // search setting (the customer box is read-only around it so that the key types nothing).
   if (key == Qt::Key_0 && (k->modifiers() & Qt::KeypadModifier) && Params().cs_ck_search == "TC" &&

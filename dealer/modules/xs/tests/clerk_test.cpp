@@ -2,13 +2,14 @@
 // the function keys, with message boxes answered by the test.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QDate>
 #include <QFile>
 #include <QLineEdit>
-#include <QTemporaryDir>
-#include <QAction>
 #include <QMenu>
+#include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -983,6 +984,77 @@ TEST_P(ClerkTest, SpaceShowsTheCostColumnBehindItsPassword) {
   QTest::keyClick(f.GridEh_kc, Qt::Key_Space);
   EXPECT_TRUE(shown());
   SetPasswordPrompt({});
+}
+
+// The search kinds (编码/名称/车型/通用车型) were passed by on Tab, even the checked one: the
+// group's one Tab stop stayed on the kind the window first focused, and Left and Up left the
+// group. Now Tab stops at the chosen kind, the arrow keys move the choice round the group
+// (stored as the default input), and Tab goes on to that kind's box, which searches by it.
+TEST_P(ClerkTest, TabReachesTheChosenSearchKindAndTheArrowKeysChooseAnother) {
+  TForm_xs_xsd& f = Open(BillType::Sale);
+  f.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+  const auto stored = [this] {
+    return Text("select jdmr_bmmc from ParameterPrice where id = (select max(id) from ParameterPrice)");
+  };
+  // From the last control of the window round to the first kind, the chosen one.
+  f.GN_bc->setFocus();
+  Press(Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), f.R_pjbm);
+  const struct {
+    Qt::Key key;
+    QRadioButton* chosen;
+    QString value;
+  } walk[] = {{Qt::Key_Right, f.R_pjmc, "PJMC"}, {Qt::Key_Down, f.R_cx, "CX"},     {Qt::Key_Right, f.R_tycx, "TYCX"},
+              {Qt::Key_Down, f.R_pjbm, "PJBM"},  {Qt::Key_Left, f.R_tycx, "TYCX"}, {Qt::Key_Up, f.R_cx, "CX"},
+              {Qt::Key_Up, f.R_pjmc, "PJMC"}};
+  for (const auto& step : walk) {
+    Press(step.key);
+    SCOPED_TRACE(step.value.toStdString());
+    EXPECT_EQ(QApplication::focusWidget(), step.chosen);
+    EXPECT_TRUE(step.chosen->isChecked());
+    EXPECT_EQ(stored(), step.value);
+  }
+  // The chosen kind is the group's one stop, both ways: the other kinds are passed by.
+  const std::pair<Qt::Key, QWidget*> tabs[] = {
+      {Qt::Key_Backtab, f.pjbm}, {Qt::Key_Backtab, f.GN_bc}, {Qt::Key_Tab, f.pjbm}, {Qt::Key_Tab, f.R_pjmc},
+      {Qt::Key_Tab, f.pjmc},     {Qt::Key_Tab, f.cx},        {Qt::Key_Tab, f.tycx}};
+  for (const auto& [key, next] : tabs) {
+    Press(key);
+    EXPECT_EQ(QApplication::focusWidget(), next) << next->objectName().toStdString();
+  }
+  // By keys from a search box to a kind and on to its box: what is typed there finds the part
+  // by that kind (a name, then a code), and Down and Enter add it.
+  const struct {
+    QWidget* from;
+    std::vector<std::pair<Qt::Key, QWidget*>> keys;
+    QLineEdit* box;
+    QString typed, found;
+  } searches[] = {{f.pjbm, {{Qt::Key_Tab, f.R_pjmc}, {Qt::Key_Tab, f.pjmc}}, f.pjmc, "刹车", "XYZ-200"},
+                  {f.pjmc,
+                   {{Qt::Key_Backtab, f.R_pjmc}, {Qt::Key_Left, f.R_pjbm}, {Qt::Key_Tab, f.pjbm}},
+                   f.pjbm,
+                   "abc",
+                   "ABC-100"}};
+  for (const auto& search : searches) {
+    SCOPED_TRACE(search.found.toStdString());
+    search.from->setFocus();
+    for (const auto& [key, next] : search.keys) {
+      Press(key);
+      ASSERT_EQ(QApplication::focusWidget(), next) << next->objectName().toStdString();
+    }
+    TypeText(search.box, search.typed);
+    ASSERT_EQ(f.Query_kc.RecordCount(), 1);
+    EXPECT_EQ(f.Query_kc.FieldByName("pjbm").AsString(), search.found);
+    quantities_ << "1";
+    Press(Qt::Key_Down);
+    Press(Qt::Key_Return);
+  }
+  const QString code = f.car_code->text();
+  EXPECT_EQ(Count("select count(*) from SalesList where car_code = :c", code), 2);
+  EXPECT_EQ(
+      Count("select count(distinct pjbm) from SalesList where car_code = :c and pjbm in ('XYZ-200', 'ABC-100')", code),
+      2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ClerkTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);

@@ -62,7 +62,8 @@ class SmallScreenTest : public testing::SalesTest {
     QList<QWidget*> controls;
     for (QWidget* w : form_->findChildren<QWidget*>()) {
       if (w->objectName().isEmpty() || w->objectName().startsWith("qt_") || w->isWindow()) continue;
-      if (!w->isVisible() || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus)) continue;
+      if (!w->isVisible() || !w->isEnabled()) continue;
+      if (!(w->focusPolicy() & Qt::TabFocus) && !qobject_cast<QRadioButton*>(w)) continue;
       if (qobject_cast<QScrollArea*>(w)) continue;
       controls << w;
     }
@@ -94,25 +95,32 @@ class SmallScreenTest : public testing::SalesTest {
     return nullptr;
   }
 
-  // Whether Tab stops at `w`: it passes by the radio buttons that exclude each other (the
-  // search kinds), which are chosen by a click.
-  static bool TabStop(QWidget* w) {
-    auto* radio = qobject_cast<QRadioButton*>(w);
-    return !radio || !radio->autoExclusive();
-  }
-
-  // Tab pressed through the window from its first control round to it again: each control
-  // met is in view when it takes the focus. Returns the controls met.
+  // Tab pressed through the window from its first control round to it again, and on each
+  // radio button that excludes others (the search kinds) the arrow keys once round its group,
+  // whose one Tab stop it is: each control met is in view when it takes the focus. Returns
+  // the controls met.
   QSet<QWidget*> TabThrough() {
     const QList<QWidget*> controls = Controls();
-    QSet<QWidget*> met;
+    QSet<QWidget*> met, groupsWalked;
+    auto reached = [&](const char* by) {
+      QWidget* control = ControlOf(QApplication::focusWidget(), controls);
+      if (!control) return;
+      EXPECT_EQ(OutOfView(control), "") << control->objectName().toStdString() << " after " << by;
+      met << control;
+    };
     controls.front()->setFocus(Qt::TabFocusReason);
     for (int i = 0; i < 3 * controls.size() && QApplication::focusWidget(); ++i) {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-      QWidget* control = ControlOf(QApplication::focusWidget(), controls);
-      if (!control) continue;
-      EXPECT_EQ(OutOfView(control), "") << control->objectName().toStdString() << " after Tab";
-      met << control;
+      reached("Tab");
+      auto* radio = qobject_cast<QRadioButton*>(QApplication::focusWidget());
+      if (!radio || !radio->autoExclusive() || groupsWalked.contains(radio->parentWidget())) continue;
+      groupsWalked << radio->parentWidget();
+      for (int step = 0; step < controls.size() && QApplication::focusWidget(); ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+        reached("Right");
+        if (QApplication::focusWidget() == radio || !qobject_cast<QRadioButton*>(QApplication::focusWidget())) break;
+      }
+      EXPECT_EQ(QApplication::focusWidget(), radio) << "the arrow keys go round the group";
     }
     return met;
   }
@@ -141,7 +149,7 @@ TEST_P(SmallScreenTest, FitsA1280ScreenWithEveryControlInViewForClicksAndTab) {
     const QList<QWidget*> right = RightSide();
     const QSet<QWidget*> met = TabThrough();
     for (QWidget* w : right)
-      if (TabStop(w)) EXPECT_TRUE(met.contains(w)) << w->objectName().toStdString() << " not reached by Tab";
+      EXPECT_TRUE(met.contains(w)) << w->objectName().toStdString() << " not reached by Tab or the arrow keys";
 
     // Clicks on the right: the boxes take the focus, a price level is chosen, 退出暂存 closes.
     for (QWidget* w : right) {
@@ -175,7 +183,7 @@ TEST_P(SmallScreenTest, OnA1024ScreenEveryControlIsReachedByTabAndScrolledIntoVi
     const QList<QWidget*> controls = Controls();
     const QSet<QWidget*> met = TabThrough();
     for (QWidget* w : controls)
-      if (TabStop(w)) EXPECT_TRUE(met.contains(w)) << w->objectName().toStdString() << " not reached by Tab";
+      EXPECT_TRUE(met.contains(w)) << w->objectName().toStdString() << " not reached by Tab or the arrow keys";
     // The last box of the amounts and the last button, clicked once scrolled to.
     for (QWidget* w : {static_cast<QWidget*>(f.C_sfje), static_cast<QWidget*>(f.SB_zc)}) {
       Scroll()->ensureWidgetVisible(w);

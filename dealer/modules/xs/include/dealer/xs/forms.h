@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <array>
 #include <functional>
 
 class QKeyEvent;
@@ -172,6 +173,16 @@ class TForm_xs_xsd : public vcl::Form {
   void ApplyMoveLayout();
   void ResetHeadDefaults();
   void FocusDefaultInput(bool thenCustomer);
+  // The search kinds in their order: radio, input, and the value of jdmr_bmmc each stands for.
+  struct SearchKind {
+    QRadioButton* radio;
+    QWidget* input;
+    const char* value;
+  };
+  std::array<SearchKind, 4> SearchKinds() const;
+  void StoreSearchKind(const QString& value);
+  void KeepSearchKindTabStop();
+  bool SearchKindKey(QWidget* w, QKeyEvent* k);
   void SetLevel(const QString& level);
   void ReadSettleFlag();
   void SetAmounts(const Amounts& a);
