@@ -46,6 +46,7 @@
 #include "netdisk/reward_pane.h"
 #include "netdisk/reward_windows.h"
 #include "main_groups.h"
+#include "safebox/dlg_safebox.h"
 #include "safebox/safebox_view_common.h"
 #include "ui/tree_ctrl.h"
 #include "ui/edit_ctrl.h"
@@ -1481,6 +1482,50 @@ TEST_F(MainWindowNetDisk, EnterOnAFolderRowOfTheListOpensTheFolder) {
 
   ASSERT_NO_FATAL_FAILURE(ClickRowAndPressEnter(session.app, *main, view->List(), folderKey));
   EXPECT_TRUE(PumpFor([&] { return view->CurrentPath() == folder; }, 20)) << "shown: " << win::WideToUtf8(view->CurrentPath());
+}
+
+// Enter on a folder row of the safe box's list, pressed as a person does in the main window
+// once the box is open, opens the folder.
+TEST(MainWindowSafeBox, EnterOnAFolderRowOfTheSafeBoxListOpensTheFolder) {
+  StandIn standIn;
+  ASSERT_TRUE(standIn.Ready());
+  ASSERT_TRUE(standIn.server.EnableSafeBox("10001", "密码pw"));
+  SignedInSession session;
+  ASSERT_TRUE(session.SignIn());
+  CTaveloApp& app = session.app;
+  CTaveloDlg* main = session.OpenMainWindow();
+  ASSERT_NE(main, nullptr);
+  ASSERT_TRUE(PumpFor([&] { return IsWindowVisible(main->GetHWND()) != FALSE; }, 20));
+  ASSERT_NO_FATAL_FAILURE(PressInMainWindow(app, *main, CTaveloDlg::kRowSafeBox));
+  const HWND shown = main->ViewOf(CTaveloDlg::kRowSafeBox);
+  ASSERT_NE(shown, nullptr);
+  ASSERT_EQ(main->CurrentView(), shown);
+  auto* box = dynamic_cast<skydesk::CDlgSafeBox*>(static_cast<CWindowWnd*>(GetPropW(shown, UI_WND_PROP)));
+  ASSERT_NE(box, nullptr);
+  ASSERT_TRUE(PumpFor([&] { return box->Page() == skydesk::SAFEBOX_PAGE_PASSWORD; }, 20));
+  box->CommonPage().SetControlText(skydesk::CSafeBoxChildOfCommonDlg::kPassword, L"密码pw");
+  ASSERT_NO_FATAL_FAILURE(PressInMainWindow(app, *main, box->CommonPage().GetHWND(),
+                                            box->CommonPage().GetControl(skydesk::CSafeBoxChildOfCommonDlg::kEnter)));
+  ASSERT_TRUE(PumpFor([&] { return box->Page() == skydesk::SAFEBOX_PAGE_FILES; }, 20));
+  skydesk::CSafeBoxChildOfFileDlg& files = box->FilePage();
+  skydesk::CCloudSafeBoxMgr& manager = skydesk::CCloudSafeBoxMgr::Instance();
+  ASSERT_TRUE(manager.CreateDir(L"/docs"));
+  ASSERT_TRUE(PumpFor([&] { return manager.PendingCount() == 0; }, 20));
+  files.RefreshCurrentFolder(false);
+  CFileListCtrlEx& list = files.List();
+  CString docs;
+  ASSERT_TRUE(PumpFor([&] {
+    CListItemsLock hold(list);
+    for (int row = 0; row < list.GetItemCount(1); ++row)
+      if (list.GetCellText(row, 0) == L"docs") docs = list.GetItemKey(row);
+    return !docs.IsEmpty();
+  }, 20)) << "the new folder was never listed";
+  const std::wstring root = files.CurrentFolder();
+
+  ASSERT_NO_FATAL_FAILURE(ClickRowAndPressEnter(app, *main, list, docs));
+  EXPECT_TRUE(PumpFor([&] { return files.CurrentFolder() != root && files.CurrentFolder().ends_with(L"docs"); }, 20))
+      << "shown: " << win::WideToUtf8(files.CurrentFolder());
+  app.EndSession();
 }
 
 // The move and copy dialog's "查看" (the safe box's move out, the groups' collect) brings the
