@@ -866,6 +866,11 @@ struct SignedInSession {
 
 // Pumps the thread (the main window's timers run on it) until the test holds or the seconds passed.
 bool PumpFor(const std::function<bool()>& done, int seconds = 60);
+// The session's main window once it shows, or null.
+CTaveloDlg* ShownMainWindow(SignedInSession& session) {
+  CTaveloDlg* main = session.OpenMainWindow();
+  return main != nullptr && PumpFor([&] { return IsWindowVisible(main->GetHWND()) != FALSE; }, 20) ? main : nullptr;
+}
 
 // The total of the user panel's space text ("used / total"); empty without one.
 std::wstring TotalShown(CTaveloDlg* main) {
@@ -1362,9 +1367,8 @@ TEST(MainWindowGroups, EnterOnAFolderRowOfTheGroupFileListOpensTheFolder) {
   SignedInSession session;
   ASSERT_TRUE(session.SignIn());
   CTaveloApp& app = session.app;
-  CTaveloDlg* main = session.OpenMainWindow();
+  CTaveloDlg* main = ShownMainWindow(session);
   ASSERT_NE(main, nullptr);
-  ASSERT_TRUE(PumpFor([&] { return IsWindowVisible(main->GetHWND()) != FALSE; }, 20));
   ASSERT_NE(main->GroupsTab(), nullptr);
   skydesk::CDlgNetGroup* view = main->GroupsTab()->View();
   skydesk::CGroupFileListView* files = main->GroupsTab()->FilePage();
@@ -1493,9 +1497,8 @@ TEST(MainWindowSafeBox, EnterOnAFolderRowOfTheSafeBoxListOpensTheFolder) {
   SignedInSession session;
   ASSERT_TRUE(session.SignIn());
   CTaveloApp& app = session.app;
-  CTaveloDlg* main = session.OpenMainWindow();
+  CTaveloDlg* main = ShownMainWindow(session);
   ASSERT_NE(main, nullptr);
-  ASSERT_TRUE(PumpFor([&] { return IsWindowVisible(main->GetHWND()) != FALSE; }, 20));
   ASSERT_NO_FATAL_FAILURE(PressInMainWindow(app, *main, CTaveloDlg::kRowSafeBox));
   const HWND shown = main->ViewOf(CTaveloDlg::kRowSafeBox);
   ASSERT_NE(shown, nullptr);
