@@ -20,6 +20,7 @@
 #include "skydesk/session_pictures.h"
 #include "suspension_host.h"
 #include "skydesk/sync_folder_session.h"
+#include "mfc/wnd.h"
 #include "win/remote.h"
 #include "app_common.h"
 
@@ -370,12 +371,16 @@ LRESULT CTaveloApp::SessionProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
 
 bool CTaveloApp::PreTranslateSessionMessage(MSG* msg) {
   // The album's, the picture backup's, the safe box's, the net disk's and the groups' pages'
-  // keys, wheel and extra mouse buttons while they show, Esc that closes the main window to the tray, then the skinned windows' keys
-  // (Enter, Esc, tabbing).
+  // keys, wheel and extra mouse buttons while they show, Esc that closes the main window to the
+  // tray, then the keys of the framework's own windows (the file lists' Enter that opens a row
+  // and their paging keys, the rename edit's Enter and Esc), nearest the focus first, then the
+  // skinned windows' keys (Enter, Esc, tabbing).
   if (mainWindow_ != nullptr &&
       (mainWindow_->PreTranslateAlbumMessage(msg) || mainWindow_->PreTranslatePictureBackupMessage(msg) ||
        mainWindow_->PreTranslateSafeBoxMessage(msg) || mainWindow_->PreTranslateNetDiskMessage(msg) ||
        mainWindow_->PreTranslateGroupsMessage(msg) || mainWindow_->PreTranslateCancel(msg)))
+    return true;
+  if (msg != nullptr && msg->message >= WM_KEYFIRST && msg->message <= WM_KEYLAST && CWnd::WalkPreTranslateTree(nullptr, msg))
     return true;
   return TranslateUIMessage(msg);
 }

@@ -36,6 +36,7 @@
 #include "dialogs/dlg_com_tip.h"
 #include "skydesk/main_dlg.h"
 #include "groups_ui/dlg_net_group.h"
+#include "groups_ui/group_file_list.h"
 #include "netdisk/copy_progress.h"
 #include "extras/lottery_dlg.h"
 #include "netdisk/dlg_netdisk.h"
@@ -45,6 +46,7 @@
 #include "netdisk/reward_pane.h"
 #include "netdisk/reward_windows.h"
 #include "main_groups.h"
+#include "safebox/dlg_safebox.h"
 #include "safebox/safebox_view_common.h"
 #include "ui/tree_ctrl.h"
 #include "ui/edit_ctrl.h"
@@ -864,6 +866,11 @@ struct SignedInSession {
 
 // Pumps the thread (the main window's timers run on it) until the test holds or the seconds passed.
 bool PumpFor(const std::function<bool()>& done, int seconds = 60);
+// The session's main window once it shows, or null.
+CTaveloDlg* ShownMainWindow(SignedInSession& session) {
+  CTaveloDlg* main = session.OpenMainWindow();
+  return main != nullptr && PumpFor([&] { return IsWindowVisible(main->GetHWND()) != FALSE; }, 20) ? main : nullptr;
+}
 
 // The total of the user panel's space text ("used / total"); empty without one.
 std::wstring TotalShown(CTaveloDlg* main) {
@@ -891,6 +898,26 @@ void PressInMainWindow(CTaveloApp& app, CTaveloDlg& main, HWND pane, CUIControl*
 void PressInMainWindow(CTaveloApp& app, CTaveloDlg& main, int id) {
   ASSERT_NE(main.GetControl(id), nullptr) << id;
   PressInMainWindow(app, main, main.GetHWND(), main.GetControl(id));
+}
+
+// A person clicks the row of a file list in the main window, sees it selected with the
+// list's focus, and presses Enter, all through the session's loop.
+void ClickRowAndPressEnter(CTaveloApp& app, CTaveloDlg& main, CFileListCtrlEx& list, const CString& key) {
+  RECT row{};
+  // The row is found and placed under one hold of the list's lock (its drawing thread sorts).
+  auto placed = [&] {
+    CListItemsLock hold(list);
+    return list.GetItemRect(list.FindItem(key), &row) && row.bottom > row.top;
+  };
+  ASSERT_TRUE(PumpFor(placed, 20)) << "the row was never laid out";
+  const auto loop = [&app](MSG& m) { return app.PreTranslateSessionMessage(&m); };
+  dlgtest::ClickThroughLoop(main.GetHWND(), MiddleInMainWindow(main, list.GetSafeHwnd(), row), Qt::LeftButton, loop);
+  ASSERT_EQ(GetFocus(), list.GetSafeHwnd());
+  {
+    CListItemsLock hold(list);
+    ASSERT_EQ(list.GetSelectedItems(true), std::vector<int>{list.FindItem(key)});
+  }
+  dlgtest::PressKeyThroughLoop(main.GetHWND(), Qt::Key_Return, QString(), loop);
 }
 
 // The person at the picture backup's first question: from a timer that runs inside the
@@ -1328,6 +1355,43 @@ TEST(MainWindowGroups, TheGroupsTabListsTheAccountsGroupsOnItsFirstShowing) {
   app.EndSession();
 }
 
+// Enter on a folder row of the group file list, pressed as a person does in the main
+// window, opens the folder.
+TEST(MainWindowGroups, EnterOnAFolderRowOfTheGroupFileListOpensTheFolder) {
+  StandIn standIn;
+  ASSERT_TRUE(standIn.Ready());
+  ASSERT_TRUE(standIn.server.CreateGroup({.gid = "101", .name = "设计组", .creator = "10001", .ctime = "2026-01-01 10:00:00"}));
+  ASSERT_TRUE(standIn.server.PutGroupFile("101", "/a.txt", "10001", "a"));
+  ASSERT_TRUE(standIn.server.PutGroupFile("101", "/docs/", "10001"));
+  ASSERT_TRUE(standIn.server.PutGroupFile("101", "/docs/inner.txt", "10001", "inner"));
+  SignedInSession session;
+  ASSERT_TRUE(session.SignIn());
+  CTaveloApp& app = session.app;
+  CTaveloDlg* main = ShownMainWindow(session);
+  ASSERT_NE(main, nullptr);
+  ASSERT_NE(main->GroupsTab(), nullptr);
+  skydesk::CDlgNetGroup* view = main->GroupsTab()->View();
+  skydesk::CGroupFileListView* files = main->GroupsTab()->FilePage();
+  ASSERT_TRUE(view != nullptr && files != nullptr);
+  ASSERT_NO_FATAL_FAILURE(PressInMainWindow(app, *main, CTaveloDlg::kTabGroups));
+  ASSERT_EQ(main->CurrentView(), view->GetHWND());
+  ASSERT_TRUE(PumpFor([&] { return view->FindItemByGroupId(L"101") >= 0; }, 20)) << "the group never came";
+  view->SelectGroupById(L"101");
+  CFileListCtrlEx& list = files->List();
+  auto shows = [&](const std::wstring& folder, int rows) {
+    CListItemsLock hold(list);
+    return view->CurrentGroupId() == L"101" && view->CurrentFolderPath() == view->LocalPathOf(L"101", folder) &&
+           files->Page() == skydesk::CGroupFileListView::kPageList && list.GetItemCount(1) == rows;
+  };
+  ASSERT_TRUE(PumpFor([&] { return shows(L"/", 2); }, 20)) << "the group's root was never listed";
+  const CString docs(files->RowKey(L"/docs").c_str());  // the rows' keys name the group shown
+
+  ASSERT_NO_FATAL_FAILURE(ClickRowAndPressEnter(app, *main, list, docs));
+  EXPECT_TRUE(PumpFor([&] { return shows(L"/docs", 1); }, 20))
+      << "shown: " << win::WideToUtf8(view->CurrentFolderPath());
+  app.EndSession();
+}
+
 // The main window of a signed-in session with its net-disk view.
 class MainWindowNetDisk : public ::testing::Test {
  protected:
@@ -1408,6 +1472,63 @@ TEST_F(MainWindowNetDisk, AFilesLocationShowsItsFolderOnTheNetDiskTab) {
   ASSERT_TRUE(main->ShowInNetDisk(folder + L"/b.txt"));
   EXPECT_EQ(main->CurrentView(), view->GetHWND());
   EXPECT_TRUE(PumpFor([&] { return view->CurrentPath() == folder; }, 15)) << "shown: " << win::WideToUtf8(view->CurrentPath());
+}
+
+// Enter on a folder row of the net-disk list, pressed as a person does, opens the folder.
+TEST_F(MainWindowNetDisk, EnterOnAFolderRowOfTheListOpensTheFolder) {
+  ZErozeimpl& engine = session.app.Engine();
+  const std::wstring root = engine.GetDiskRoot();
+  ASSERT_EQ(engine.CreateFolder(root), 1);
+  const std::wstring folder = root + L"/新建文件夹";
+  ASSERT_TRUE(PumpFor([&] { return IsWindowVisible(main->GetHWND()) != FALSE; }, 20));
+  const CString folderKey(folder.c_str());
+  ASSERT_TRUE(PumpFor([&] { return view->CurrentPath() == root && view->List().FindItem(folderKey) >= 0; }, 20));
+
+  ASSERT_NO_FATAL_FAILURE(ClickRowAndPressEnter(session.app, *main, view->List(), folderKey));
+  EXPECT_TRUE(PumpFor([&] { return view->CurrentPath() == folder; }, 20)) << "shown: " << win::WideToUtf8(view->CurrentPath());
+}
+
+// Enter on a folder row of the safe box's list, pressed as a person does in the main window
+// once the box is open, opens the folder.
+TEST(MainWindowSafeBox, EnterOnAFolderRowOfTheSafeBoxListOpensTheFolder) {
+  StandIn standIn;
+  ASSERT_TRUE(standIn.Ready());
+  ASSERT_TRUE(standIn.server.EnableSafeBox("10001", "密码pw"));
+  SignedInSession session;
+  ASSERT_TRUE(session.SignIn());
+  CTaveloApp& app = session.app;
+  CTaveloDlg* main = ShownMainWindow(session);
+  ASSERT_NE(main, nullptr);
+  ASSERT_NO_FATAL_FAILURE(PressInMainWindow(app, *main, CTaveloDlg::kRowSafeBox));
+  const HWND shown = main->ViewOf(CTaveloDlg::kRowSafeBox);
+  ASSERT_NE(shown, nullptr);
+  ASSERT_EQ(main->CurrentView(), shown);
+  auto* box = dynamic_cast<skydesk::CDlgSafeBox*>(static_cast<CWindowWnd*>(GetPropW(shown, UI_WND_PROP)));
+  ASSERT_NE(box, nullptr);
+  ASSERT_TRUE(PumpFor([&] { return box->Page() == skydesk::SAFEBOX_PAGE_PASSWORD; }, 20));
+  box->CommonPage().SetControlText(skydesk::CSafeBoxChildOfCommonDlg::kPassword, L"密码pw");
+  ASSERT_NO_FATAL_FAILURE(PressInMainWindow(app, *main, box->CommonPage().GetHWND(),
+                                            box->CommonPage().GetControl(skydesk::CSafeBoxChildOfCommonDlg::kEnter)));
+  ASSERT_TRUE(PumpFor([&] { return box->Page() == skydesk::SAFEBOX_PAGE_FILES; }, 20));
+  skydesk::CSafeBoxChildOfFileDlg& files = box->FilePage();
+  skydesk::CCloudSafeBoxMgr& manager = skydesk::CCloudSafeBoxMgr::Instance();
+  ASSERT_TRUE(manager.CreateDir(L"/docs"));
+  ASSERT_TRUE(PumpFor([&] { return manager.PendingCount() == 0; }, 20));
+  files.RefreshCurrentFolder(false);
+  CFileListCtrlEx& list = files.List();
+  CString docs;
+  ASSERT_TRUE(PumpFor([&] {
+    CListItemsLock hold(list);
+    for (int row = 0; row < list.GetItemCount(1); ++row)
+      if (list.GetCellText(row, 0) == L"docs") docs = list.GetItemKey(row);
+    return !docs.IsEmpty();
+  }, 20)) << "the new folder was never listed";
+  const std::wstring root = files.CurrentFolder();
+
+  ASSERT_NO_FATAL_FAILURE(ClickRowAndPressEnter(app, *main, list, docs));
+  EXPECT_TRUE(PumpFor([&] { return files.CurrentFolder() != root && files.CurrentFolder().ends_with(L"docs"); }, 20))
+      << "shown: " << win::WideToUtf8(files.CurrentFolder());
+  app.EndSession();
 }
 
 // The move and copy dialog's "查看" (the safe box's move out, the groups' collect) brings the
