@@ -48,6 +48,21 @@ class Interface : public ::testing::Test {
     Drain();
     ForgetSession();
   }
+  // The test stands for the engine thread, signed in with the sync root and the journal open.
+  static CLocalStoreMgr& EngineSignedIn() {
+    Module().engine->Stop();
+    CLocalStoreMgr& engine = *Module().engine;
+    engine.ChangeState(kStateLoginOk);
+    engine.InitUserData();
+    engine.ChangeState(kStateOk);
+    return engine;
+  }
+  // Its transfers, journal and data leave with the case.
+  static void EndEngineWork(CLocalStoreMgr& engine) {
+    engine.CancelAllTasks();
+    engine.CloseJournal();
+    engine.ResetEngineData();
+  }
   // The module outlives an interface object (in the library it goes only when the library
   // is unloaded); in this program every case makes its own, so the next case must not meet
   // this one's engine, task lists or cached states.
@@ -1089,11 +1104,7 @@ TEST_F(Interface, DownloadsAskedForByOneAccountNeverStartForAnother) {
 // download under it waits. Ends of files nobody asked for leave the requests alone, and the
 // requests asked after an end count for the next one.
 TEST_F(Interface, ADownloadsEndForgetsTheRequestsItWasTheLastOf) {
-  Module().engine->Stop();  // the test is the engine thread
-  CLocalStoreMgr& engine = *Module().engine;
-  engine.ChangeState(kStateLoginOk);
-  engine.InitUserData();
-  engine.ChangeState(kStateOk);
+  CLocalStoreMgr& engine = EngineSignedIn();
   FrontParts& parts = *Module().parts;
   FrontCompareHost& host = parts.CompareHost();
   const auto ask = [&](std::initializer_list<const wchar_t*> relatives) {
@@ -1134,9 +1145,7 @@ TEST_F(Interface, ADownloadsEndForgetsTheRequestsItWasTheLastOf) {
   parts.CancelDownloadTasksUnder(root + L"/Pics");
   host.ForgetEndedDownloadRequests(L"\\Pics\\later.jpg");
   EXPECT_EQ(remembered(), (std::set<std::wstring>{L"/docs2/y.txt", L"/Music/Old/b.mp3"}));
-  engine.CancelAllTasks();
-  engine.CloseJournal();
-  engine.ResetEngineData();
+  EndEngineWork(engine);
 }
 
 // The client asks for many files at once (a folder's selection), then cancels them all. Each
@@ -1144,11 +1153,7 @@ TEST_F(Interface, ADownloadsEndForgetsTheRequestsItWasTheLastOf) {
 // engine step that takes the asks, and the one that takes the cancels, rewrites it once, not
 // once a file; the file holds every ask at the end of the first step and none after the second.
 TEST_F(Interface, AskingForManyFilesRewritesTheDownloadFileOncePerStep) {
-  Module().engine->Stop();  // the test is the engine thread
-  CLocalStoreMgr& engine = *Module().engine;
-  engine.ChangeState(kStateLoginOk);
-  engine.InitUserData();
-  engine.ChangeState(kStateOk);
+  CLocalStoreMgr& engine = EngineSignedIn();
   const std::wstring userDir = Module().ctx.GetUserDir(L"u1");
   const std::wstring file = userDir + L"/down.dat";
   ASSERT_TRUE(engine::CreateDirectoryTree(userDir, true));
@@ -1199,9 +1204,7 @@ TEST_F(Interface, AskingForManyFilesRewritesTheDownloadFileOncePerStep) {
   });
   EXPECT_EQ(cancelRewrites, 1) << "the cancels of one step";
   EXPECT_EQ(onDisk(), 0u);
-  engine.CancelAllTasks();
-  engine.CloseJournal();
-  engine.ResetEngineData();
+  EndEngineWork(engine);
 }
 
 // A user's data cleared with its folder takes the user's outside-upload list and copy cache

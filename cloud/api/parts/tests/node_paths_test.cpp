@@ -100,6 +100,15 @@ RememberedDownload Asked(const std::wstring& localPath, const std::wstring& outF
   return r;
 }
 
+// The request paths a new run reads back from the file.
+std::vector<std::wstring> PathsKeptIn(const std::wstring& file) {
+  TransferPaths reader;
+  reader.KeepRememberedDownloadsIn(file);
+  std::vector<std::wstring> paths;
+  for (const auto& [path, request] : reader.CopyRememberedDownloads()) paths.push_back(path);
+  return paths;
+}
+
 // The remembered downloads kept in a file come back in a new run as they were asked, those
 // forgotten stay away, and any character of a path survives the file.
 TEST(TransferPaths, RememberedDownloadsKeptInAFileComeBackInTheNextRun) {
@@ -137,13 +146,7 @@ TEST(TransferPaths, RememberedDownloadsKeptInAFileComeBackInTheNextRun) {
 TEST(TransferPaths, ChangesUnderAWriteHoldReachTheFileOnceAtItsEnd) {
   TempDir dir;
   const std::wstring file = dir.Wide("down.dat");
-  const auto onDisk = [&] {
-    TransferPaths reader;
-    reader.KeepRememberedDownloadsIn(file);
-    std::vector<std::wstring> paths;
-    for (const auto& [path, request] : reader.CopyRememberedDownloads()) paths.push_back(path);
-    return paths;
-  };
+  const auto onDisk = [&] { return PathsKeptIn(file); };
   using Paths = std::vector<std::wstring>;
   TransferPaths paths;
   paths.KeepRememberedDownloadsIn(file);
@@ -185,13 +188,7 @@ TEST(TransferPaths, DoneRequestsLeaveTheFileWithTheNextWriteOrSomeSecondsLater) 
   win::ManualClock clock(100000);
   TempDir dir;
   const std::wstring file = dir.Wide("down.dat");
-  const auto onDisk = [&] {
-    TransferPaths reader;
-    reader.KeepRememberedDownloadsIn(file);
-    std::vector<std::wstring> paths;
-    for (const auto& [path, request] : reader.CopyRememberedDownloads()) paths.push_back(path);
-    return paths;
-  };
+  const auto onDisk = [&] { return PathsKeptIn(file); };
   using Paths = std::vector<std::wstring>;
   TransferPaths paths;
   paths.KeepRememberedDownloadsIn(file);
