@@ -92,18 +92,20 @@ class DuplicateCheckOverSkyapi : public testing::SkyapiSessionTest {
     host = std::make_unique<StandInHost>(*binding);
     dlg = std::make_unique<CCheckDuplicateFileDlg>(engine.get(), host.get(), &config);
     ASSERT_NE(dlg->Create(nullptr), nullptr);
-    PostMessageW(dlg->GetHWND(), WM_DUP_SCAN_ALL, 0, 0);
+    ASSERT_NO_FATAL_FAILURE(Press(*dlg, L"BtnScanAll"));
     ASSERT_TRUE(win::testing::PumpUntil(
         [&] { return dlg->List()->GetCount() == 2 && !dlg->IsWorkerRunning() && !dlg->IsScanning(); }, kLimit, Pump))
         << Where(*dlg);
     ASSERT_TRUE(Idle());
   }
-  // The delete button pressed as a person reaches it: shown, enabled and not covered.
-  void PressDelete() {
-    CUIControl* button = dlg->FindControl(L"BtnDeleteFile");
-    ASSERT_NE(button, nullptr);
-    extrastest::PressThroughTheWindow(dlg->GetPaintManager(), button, "duplicate check window");
+  // A button clicked (or a label's link, NotifyLink) in window `d` as a person reaches it:
+  // shown, enabled and not covered.
+  static void Press(CCheckDuplicateFileDlg& d, LPCWSTR name, int type = NotifyClick) {
+    CUIControl* control = d.FindControl(name);
+    ASSERT_NE(control, nullptr) << win::WideToUtf8(name);
+    extrastest::PressThroughTheWindow(d.GetPaintManager(), control, "duplicate check window", type);
   }
+  void PressDelete() { ASSERT_NO_FATAL_FAILURE(Press(*dlg, L"BtnDeleteFile")); }
   // The row of the path checked by hand: a click on its check box.
   void CheckRow(const std::wstring& path) {
     const auto& rows = dlg->Rows().Rows();
@@ -188,7 +190,7 @@ TEST_F(DuplicateCheckOverSkyapi, SearchesTheSpaceAndOneFolderAndRecyclesTheCheck
   ASSERT_NE(held, nullptr);
   ASSERT_TRUE(IsWindow(held->GetHWND()));
   EXPECT_TRUE(held->IsControlEnabled(L"CustomScan")) << "the program's folder picker chooses the folders";
-  PostMessageW(held->GetHWND(), WM_DUP_SCAN_ALL, 0, 0);
+  ASSERT_NO_FATAL_FAILURE(Press(*held, L"BtnScanAll"));
   ASSERT_TRUE(win::testing::PumpUntil([&] { return held->List() != nullptr && held->List()->GetCount() == 5; }, kLimit, Pump))
       << "the whole space gave " << (held->List() ? held->List()->GetCount() : -1) << " rows";
   EXPECT_EQ(held->GroupCount(), 2);
@@ -210,7 +212,7 @@ TEST_F(DuplicateCheckOverSkyapi, SearchesTheSpaceAndOneFolderAndRecyclesTheCheck
   // A search is refused while the engine is between runs (its periodic checks); the user
   // waits until it is idle, as the test does.
   ASSERT_TRUE(Idle());
-  dlg->ScanChosenFolder();
+  ASSERT_NO_FATAL_FAILURE(Press(*dlg, L"CustomScan", NotifyLink));
   ASSERT_TRUE(win::testing::PumpUntil([&] { return dlg->List()->GetCount() == 2 && !dlg->IsWorkerRunning(); }, kLimit, Pump)) << Where(*dlg);
   std::vector<std::wstring> docs = Paths(*dlg);
   std::sort(docs.begin(), docs.end());
@@ -361,7 +363,7 @@ TEST_F(DuplicateCheckOverSkyapi, TheEmptyFolderScanListsTheTopmostEmptyFoldersAn
   host->onModal = [&](CWindowWnd& window) { duptest::DeleteInEmptyFolderWindow(window, &listed); };
   dlg = std::make_unique<CCheckDuplicateFileDlg>(engine.get(), host.get(), &config);
   ASSERT_NE(dlg->Create(nullptr), nullptr);
-  dlg->StartEmptyFolderScan();
+  ASSERT_NO_FATAL_FAILURE(Press(*dlg, L"EmptyFolderAutoDelete", NotifyLink));
   ASSERT_TRUE(win::testing::PumpUntil([&] { return !host->boxes.empty(); }, kLimit, Pump));
   std::sort(listed.begin(), listed.end());
   EXPECT_EQ(listed, (std::vector<std::wstring>{root + L"/empty", root + L"/keep/hollow"}));

@@ -276,7 +276,7 @@ TEST_F(CheckDuplicateDlgTest, RulesMenusAndTheSameFolderOptionCheckTheExpectedRo
   EXPECT_EQ(Checks(), (std::vector<bool>{false, true, false, true, true, false, true}));
   EXPECT_NE(std::find(host.stats.begin(), host.stats.end(), 506), host.stats.end());
 
-  dlg->UncheckAll();
+  Click(L"LinkCancelAllSelected", NotifyLink);
   EXPECT_EQ(Checks(), std::vector<bool>(7, false));
   EXPECT_FALSE(dlg->IsControlEnabled(L"BtnDeleteFile"));
 
@@ -336,13 +336,7 @@ TEST_F(CheckDuplicateDlgTest, AClickInTheCheckBoxChecksAndAClickInTheFolderCellO
   HWND hwnd = dlg->GetHWND();
   RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
   ASSERT_TRUE(win::testing::PumpUntil([&] { return Row(0)->CheckRect().right > Row(0)->CheckRect().left; }, std::chrono::seconds(60), Pump));
-  auto click = [&](POINT pt) {
-    win::PressKey(VK_LBUTTON, true);
-    SendMessageW(hwnd, WM_LBUTTONDOWN, 1, MAKELPARAM(pt.x, pt.y));
-    win::PressKey(VK_LBUTTON, false);
-    SendMessageW(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(pt.x, pt.y));
-    Pump();
-  };
+  auto click = [&](POINT pt) { EXPECT_TRUE(ClickThroughTheWindow(hwnd, pt.x, pt.y)) << "the window has no widget"; };
   const RECT box = Row(0)->CheckRect();
   click(POINT{(box.left + box.right) / 2, (box.top + box.bottom) / 2});
   EXPECT_TRUE(dlg->Rows().Rows()[0].checked);
@@ -393,12 +387,9 @@ TEST_F(CheckDuplicateDlgTest, RowPicturesAreDrawnOnceAndAgainOnlyForTheRowsThatC
     for (int i = 0; i < rows; ++i) Row(i)->DropRowCache();
     return PaintList(canvas, list);
   };
+  // A row checked by a click on its check box in the window.
   auto check = [&](int i) {
-    Row(i)->SetChecked(!Row(i)->GetCheck());
-    TNotifyUI msg;
-    msg.Type = kNotifyRowCheckChanged;
-    msg.pSender = Row(i);
-    dlg->Notify(msg);
+    ASSERT_NO_FATAL_FAILURE(extrastest::ClickCheckBox(dlg->GetPaintManager(), Row(i), "duplicate check window"));
   };
 
   const std::vector<DWORD> first = PaintList(canvas, list);
@@ -408,13 +399,13 @@ TEST_F(CheckDuplicateDlgTest, RowPicturesAreDrawnOnceAndAgainOnlyForTheRowsThatC
   EXPECT_EQ(draws(), once) << "a repaint draws no picture again";
 
   // Row 1 checked: only its picture changes. Then row 0: the group is whole, both change.
-  check(1);
+  ASSERT_NO_FATAL_FAILURE(check(1));
   std::vector<int> expected = once;
   ++expected[1];
   const std::vector<DWORD> oneChecked = PaintList(canvas, list);
   EXPECT_EQ(draws(), expected);
   EXPECT_NE(oneChecked, first);
-  check(0);
+  ASSERT_NO_FATAL_FAILURE(check(0));
   ++expected[0];
   ++expected[1];
   const std::vector<DWORD> wholeGroup = PaintList(canvas, list);
@@ -474,7 +465,7 @@ TEST_F(CheckDuplicateDlgTest, DeletingRemovesOnlyTheRowsTheRecycleBinTookAndShow
   // The recycle step fails for /c/two-long-name.bin.
   host.refuse.insert(engine.root + L"/c/two-long-name.bin");
   host.answer = IDOK;
-  PostMessageW(dlg->GetHWND(), WM_DUP_DELETE, 0, 0);
+  Click(L"BtnDeleteFile");
   ASSERT_TRUE(win::testing::PumpUntil([&] { return host.boxes.size() >= 2; }, std::chrono::seconds(60), Pump));
   EXPECT_EQ(host.boxes[0].text, L"确认要删除这些文件吗？");
   EXPECT_EQ(host.boxes[0].flags, 33u);
@@ -689,7 +680,8 @@ TEST_F(CheckDuplicateDlgTest, AWholeGroupAsksWithItsCountAndACancelLeavesEveryth
   SearchAndFill(SevenCopies());
   CheckRows({5, 6});
   host.answer = IDCANCEL;
-  dlg->DeleteCheckedFiles();
+  Click(L"BtnDeleteFile");
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return !host.boxes.empty(); }, std::chrono::seconds(60), Pump));
   ASSERT_EQ(host.boxes.size(), 1u);
   EXPECT_EQ(host.boxes[0].text,
             L"发现您选择<c #EE4C26><b>1</b></c>组重复文件的<c #EE4C26>所有项目</c>，确认删除吗？");

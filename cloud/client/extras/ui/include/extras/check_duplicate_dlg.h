@@ -93,11 +93,6 @@ class CCheckDuplicateFileDlg : public CUIXmlSkinDialog {
   LRESULT HitTest(POINT client) override;
 
   void ShowStartPage();
-  void ScanChosenFolder();
-  void StartEmptyFolderScan();
-  void OnMenuCommand(int command, CUIControl* owner);
-  void UncheckAll();
-  void DeleteCheckedFiles();
 
   // Read-outs for the tests and the benchmark.
   CUIList* List();
@@ -110,6 +105,13 @@ class CCheckDuplicateFileDlg : public CUIXmlSkinDialog {
   CDlgEmptyFolderModal* EmptyFolderWindow() { return emptyFolders_.get(); }
 
  private:
+  // What the start page's links, the buttons' menus, "LinkCancelAllSelected" and
+  // "BtnDeleteFile" do.
+  void ScanChosenFolder();
+  void StartEmptyFolderScan();
+  void OnMenuCommand(int command, CUIControl* owner);
+  void UncheckAll();
+  void DeleteCheckedFiles();
   bool IsEngineIdle();
   // The stored column widths (with their smallest widths) on the list's header.
   void RestoreColumnWidths();
