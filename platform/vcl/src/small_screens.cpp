@@ -89,11 +89,14 @@ class ScreenFit : public QObject {
     window->installEventFilter(this);
     // The control taking the focus is brought into view, from Tab, Enter or a click.
     // The whole control: the scroll area's own Tab handling shows only a text box's cursor.
+    // The window's destruction moves the focus too, from controls whose scroll area is
+    // already half destroyed: it no longer reads as one then, and nothing is scrolled.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-      QWidget* content = scroll_ ? scroll_->widget() : nullptr;
+      QScrollArea* scroll = Scroll();
+      QWidget* content = scroll ? scroll->widget() : nullptr;
       if (!now || !content || !content->isAncestorOf(now)) return;
       const QRect r(now->mapTo(content, QPoint(0, 0)), now->size());
-      scroll_->ensureVisible(r.center().x(), r.center().y(), r.width() / 2 + 4, r.height() / 2 + 4);
+      scroll->ensureVisible(r.center().x(), r.center().y(), r.width() / 2 + 4, r.height() / 2 + 4);
     });
   }
 
@@ -103,8 +106,13 @@ class ScreenFit : public QObject {
   }
 
  private:
+  // The scroll area while it is whole (qobject_cast asks the object's own type, which its
+  // destruction has already taken back to QWidget).
+  QScrollArea* Scroll() const { return qobject_cast<QScrollArea*>(scroll_.data()); }
+
   void Fit() {
-    QWidget* content = scroll_ ? scroll_->widget() : nullptr;
+    QScrollArea* scroll = Scroll();
+    QWidget* content = scroll ? scroll->widget() : nullptr;
     QScreen* screen = window_->screen();
     if (!content || !screen) return;
     // The window manager may tell the frame's width only later: room for one is kept.
@@ -118,7 +126,7 @@ class ScreenFit : public QObject {
   }
 
   QWidget* window_;
-  QPointer<QScrollArea> scroll_;
+  QPointer<QWidget> scroll_;
 };
 
 }  // namespace
