@@ -113,15 +113,6 @@ void TransferPaths::WriteRemembered() {
     engine::WriteSyncLog(engine::kLogAlways, L"[UI] download requests not saved: %s\r\n", rememberedFile_);
 }
 
-void TransferPaths::RememberDownload(const std::wstring& requestPath, const RememberedDownload& request) {
-  std::lock_guard<std::mutex> hold(rememberedLock_);
-  auto it = remembered_.find(requestPath);
-  const bool changed = it == remembered_.end() || it->second.item.name != request.item.name;
-  remembered_[requestPath] = request;
-  ++rememberedRevision_;
-  if (changed) SaveRemembered();
-}
-
 void TransferPaths::RememberDownloads(const std::vector<RememberedDownload>& requests) {
   std::lock_guard<std::mutex> hold(rememberedLock_);
   bool changed = unwritten_;

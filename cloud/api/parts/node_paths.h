@@ -62,11 +62,9 @@ class TransferPaths {
   // empty path: whichever file): the remembered downloads leave memory and nothing more is
   // written to their file, which stays as it is.
   void LeaveRememberedDownloads(const std::wstring& path = std::wstring());
-  // Replaces an earlier request of the same path.
-  void RememberDownload(const std::wstring& requestPath, const RememberedDownload& request);
-  // Remembers each request under its local path, as RememberDownload does, and writes the
-  // file once, also while writes are held (with the changes held so far): on return the
-  // requests survive a kill.
+  // Remembers each request under its local path (replacing an earlier request of the same
+  // path) and writes the file once, also while writes are held (with the changes held so
+  // far): on return the requests survive a kill.
   void RememberDownloads(const std::vector<RememberedDownload>& requests);
   void ForgetDownload(const std::wstring& requestPath);
   // A request whose downloads have all ended: it leaves memory at once and the file at its
@@ -84,11 +82,10 @@ class TransferPaths {
   // The request paths, and the count of changes they stand at.
   std::vector<std::wstring> RememberedPaths(uint64_t& revision);
 
-  // Every remember or forget rewrites the whole file, so that one engine step that takes
-  // many (an ask for 10,000 files, a cancel of them, their downloads ending) would rewrite
-  // it as often. While a hold is open, they change memory only; the end of the outermost
-  // hold writes the file once when something changed. A forget that a kill loses only asks
-  // again for a download that the next compare finds done.
+  // Every forget rewrites the whole file, so that one engine step that takes many (a cancel
+  // of 10,000 files, their downloads ending) would rewrite it as often. While a hold is
+  // open, forgets change memory only; the end of the outermost hold writes the file once
+  // when something changed (a kill inside the step loses only that step's forgets).
   class WriteHold {
    public:
     explicit WriteHold(TransferPaths& paths);

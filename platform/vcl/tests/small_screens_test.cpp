@@ -68,7 +68,7 @@ TEST(WrappingRowTest, TakesAsFewLinesAsFitKeepingGroupsWholeAndInOrder) {
   for (const Case c : {Case{oneLine, 1}, Case{oneLine - 1, 2}, Case{330, 2}, Case{250, 4}, Case{50, 4}}) {
     SCOPED_TRACE(c.width);
     EXPECT_EQ(r.row->WrapTo(c.width), c.lines);
-    EXPECT_EQ(r.row->Lines(), c.lines);
+    EXPECT_EQ(r.row->count(), c.lines);
     EXPECT_EQ(r.Reading(), "abcdef");
     for (int i = 0; i < r.row->count(); ++i) {
       QLayout* line = r.row->itemAt(i)->layout();

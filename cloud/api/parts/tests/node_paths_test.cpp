@@ -82,10 +82,11 @@ TEST(TransferPaths, PathKeysAreCaseSensitiveAndRememberedDownloadsReplace) {
   EXPECT_FALSE(paths.IsUploadingPath(L"\\b.txt"));
 
   RememberedDownload first, second;
+  first.localPath = second.localPath = L"/sync/a";
   first.priority = 1;
   second.priority = 2;
-  paths.RememberDownload(L"/sync/a", first);
-  paths.RememberDownload(L"/sync/a", second);
+  paths.RememberDownloads({first});
+  paths.RememberDownloads({second});
   auto copy = paths.CopyRememberedDownloads();
   ASSERT_EQ(copy.size(), 1u);
   EXPECT_EQ(copy[L"/sync/a"].priority, 2);
@@ -118,13 +119,13 @@ TEST(TransferPaths, RememberedDownloadsKeptInAFileComeBackInTheNextRun) {
   {
     TransferPaths run;
     run.KeepRememberedDownloadsIn(file);
-    run.RememberDownload(odd, Asked(odd, L""));
-    run.RememberDownload(L"/sync/copy.txt", Asked(L"/sync/copy.txt", L"/home/u/out"));
-    run.RememberDownload(L"/sync/done.txt", Asked(L"/sync/done.txt", L""));
+    run.RememberDownloads({Asked(odd, L"")});
+    run.RememberDownloads({Asked(L"/sync/copy.txt", L"/home/u/out")});
+    run.RememberDownloads({Asked(L"/sync/done.txt", L"")});
     run.ForgetDownload(L"/sync/done.txt");
   }
   TransferPaths next;
-  next.RememberDownload(L"/sync/stale", Asked(L"/sync/stale", L""));  // memory before the load does not stay
+  next.RememberDownloads({Asked(L"/sync/stale", L"")});  // memory before the load does not stay
   next.KeepRememberedDownloadsIn(file);
   auto kept = next.CopyRememberedDownloads();
   ASSERT_EQ(kept.size(), 2u);
@@ -140,33 +141,30 @@ TEST(TransferPaths, RememberedDownloadsKeptInAFileComeBackInTheNextRun) {
   EXPECT_TRUE(third.CopyRememberedDownloads().empty());
 }
 
-// Under a write hold the file is not rewritten at each remember and forget but once, at the
-// end of the outermost hold; a set of requests remembered together is on disk at return,
-// hold or not. A sign-out writes what a hold kept back; a clear of the user's data does not.
+// Under a write hold the file is not rewritten at each forget but once, at the end of the
+// outermost hold; requests remembered are on disk at return, hold or not, with the forgets
+// held so far. A sign-out writes what a hold kept back; a clear of the user's data does not.
 TEST(TransferPaths, ChangesUnderAWriteHoldReachTheFileOnceAtItsEnd) {
   TempDir dir;
   const std::wstring file = dir.Wide("down.dat");
-  const auto onDisk = [&] { return PathsKeptIn(file); };
   using Paths = std::vector<std::wstring>;
   TransferPaths paths;
   paths.KeepRememberedDownloadsIn(file);
-  paths.RememberDownload(L"/sync/a", Asked(L"/sync/a", L""));
+  paths.RememberDownloads({Asked(L"/sync/a", L""), Asked(L"/sync/b", L""), Asked(L"/sync/c", L"")});
   {
     TransferPaths::WriteHold step(paths);
     paths.ForgetDownload(L"/sync/a");
-    paths.RememberDownload(L"/sync/b", Asked(L"/sync/b", L""));
     {
       TransferPaths::WriteHold inner(paths);
-      paths.RememberDownload(L"/sync/c", Asked(L"/sync/c", L""));
+      paths.ForgetDownload(L"/sync/b");
     }
-    EXPECT_EQ(onDisk(), Paths{L"/sync/a"}) << "rewritten inside the hold";
+    EXPECT_EQ(PathsKeptIn(file), (Paths{L"/sync/a", L"/sync/b", L"/sync/c"})) << "rewritten inside the hold";
     paths.RememberDownloads({Asked(L"/sync/d", L""), Asked(L"/sync/e", L"/home/u/out")});
-    EXPECT_EQ(onDisk(), (Paths{L"/sync/b", L"/sync/c", L"/sync/d", L"/sync/e"})) << "an ask is not on disk at return";
-    paths.ForgetDownload(L"/sync/b");
+    EXPECT_EQ(PathsKeptIn(file), (Paths{L"/sync/c", L"/sync/d", L"/sync/e"})) << "an ask is not on disk at return";
     paths.ForgetDownload(L"/sync/c");
-    EXPECT_EQ(onDisk().size(), 4u);
+    EXPECT_EQ(PathsKeptIn(file).size(), 3u);
   }
-  EXPECT_EQ(onDisk(), (Paths{L"/sync/d", L"/sync/e"})) << "the hold's end did not write what it kept back";
+  EXPECT_EQ(PathsKeptIn(file), (Paths{L"/sync/d", L"/sync/e"})) << "the hold's end did not write what it kept back";
 
   for (const bool signOut : {true, false}) {
     {
@@ -175,7 +173,7 @@ TEST(TransferPaths, ChangesUnderAWriteHoldReachTheFileOnceAtItsEnd) {
       if (signOut) paths.LeaveRememberedDownloads();
       else paths.LeaveRememberedDownloads(file);
     }
-    EXPECT_EQ(onDisk(), signOut ? Paths{L"/sync/e"} : (Paths{L"/sync/d", L"/sync/e"})) << "sign-out " << signOut;
+    EXPECT_EQ(PathsKeptIn(file), signOut ? Paths{L"/sync/e"} : (Paths{L"/sync/d", L"/sync/e"})) << "sign-out " << signOut;
     paths.KeepRememberedDownloadsIn(file);
     paths.RememberDownloads({Asked(L"/sync/d", L"")});
   }
@@ -188,7 +186,6 @@ TEST(TransferPaths, DoneRequestsLeaveTheFileWithTheNextWriteOrSomeSecondsLater) 
   win::ManualClock clock(100000);
   TempDir dir;
   const std::wstring file = dir.Wide("down.dat");
-  const auto onDisk = [&] { return PathsKeptIn(file); };
   using Paths = std::vector<std::wstring>;
   TransferPaths paths;
   paths.KeepRememberedDownloadsIn(file);
@@ -196,40 +193,40 @@ TEST(TransferPaths, DoneRequestsLeaveTheFileWithTheNextWriteOrSomeSecondsLater) 
                            Asked(L"/sync/d", L""), Asked(L"/sync/e", L"")});
   paths.ForgetDoneDownload(L"/sync/a");
   EXPECT_EQ(paths.CopyRememberedDownloads().count(L"/sync/a"), 0u) << "a done request stayed in memory";
-  EXPECT_EQ(onDisk().size(), 5u) << "written at once after the write before";
+  EXPECT_EQ(PathsKeptIn(file).size(), 5u) << "written at once after the write before";
   clock.Advance(TransferPaths::kDoneWriteMs - 1);
   paths.ForgetDoneDownload(L"/sync/b");
-  EXPECT_EQ(onDisk().size(), 5u);
+  EXPECT_EQ(PathsKeptIn(file).size(), 5u);
   clock.Advance(1);
   paths.ForgetDoneDownload(L"/sync/c");
-  EXPECT_EQ(onDisk(), (Paths{L"/sync/d", L"/sync/e"})) << "the done requests never reached the file";
+  EXPECT_EQ(PathsKeptIn(file), (Paths{L"/sync/d", L"/sync/e"})) << "the done requests never reached the file";
 
   // Held back in a step: its end writes them once they waited long enough.
   clock.Advance(TransferPaths::kDoneWriteMs);
   {
     TransferPaths::WriteHold step(paths);
     paths.ForgetDoneDownload(L"/sync/d");
-    EXPECT_EQ(onDisk().size(), 2u) << "rewritten inside the hold";
+    EXPECT_EQ(PathsKeptIn(file).size(), 2u) << "rewritten inside the hold";
   }
-  EXPECT_EQ(onDisk(), Paths{L"/sync/e"});
+  EXPECT_EQ(PathsKeptIn(file), Paths{L"/sync/e"});
 
   // An ask writes a done request's going along with it; a cancel is written at once.
   paths.RememberDownloads({Asked(L"/sync/f", L""), Asked(L"/sync/g", L"")});
   paths.ForgetDoneDownload(L"/sync/e");
-  EXPECT_EQ(onDisk(), (Paths{L"/sync/e", L"/sync/f", L"/sync/g"}));
+  EXPECT_EQ(PathsKeptIn(file), (Paths{L"/sync/e", L"/sync/f", L"/sync/g"}));
   paths.RememberDownloads({Asked(L"/sync/h", L"")});
-  EXPECT_EQ(onDisk(), (Paths{L"/sync/f", L"/sync/g", L"/sync/h"}));
+  EXPECT_EQ(PathsKeptIn(file), (Paths{L"/sync/f", L"/sync/g", L"/sync/h"}));
   paths.ForgetDownload(L"/sync/h");
-  EXPECT_EQ(onDisk(), (Paths{L"/sync/f", L"/sync/g"})) << "a cancel waited";
+  EXPECT_EQ(PathsKeptIn(file), (Paths{L"/sync/f", L"/sync/g"})) << "a cancel waited";
 
   // A sign-out writes what waits; a clear of the user's data writes nothing.
   paths.ForgetDoneDownload(L"/sync/f");
   paths.LeaveRememberedDownloads();
-  EXPECT_EQ(onDisk(), Paths{L"/sync/g"});
+  EXPECT_EQ(PathsKeptIn(file), Paths{L"/sync/g"});
   paths.KeepRememberedDownloadsIn(file);
   paths.ForgetDoneDownload(L"/sync/g");
   paths.LeaveRememberedDownloads(file);
-  EXPECT_EQ(onDisk(), Paths{L"/sync/g"});
+  EXPECT_EQ(PathsKeptIn(file), Paths{L"/sync/g"});
 }
 
 // A missing file or one cut short gives the requests read before the damage; no file keeps
@@ -253,7 +250,7 @@ TEST(TransferPaths, ADamagedDownloadFileKeepsWhatCameBeforeTheDamage) {
 
   TransferPaths memoryOnly;
   memoryOnly.KeepRememberedDownloadsIn(L"");
-  memoryOnly.RememberDownload(L"/sync/a", Asked(L"/sync/a", L""));
+  memoryOnly.RememberDownloads({Asked(L"/sync/a", L"")});
   EXPECT_EQ(memoryOnly.CopyRememberedDownloads().size(), 1u);
 }
 

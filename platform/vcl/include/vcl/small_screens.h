@@ -24,7 +24,6 @@ class WrappingRow : public QVBoxLayout {
   // Lays the groups on as few lines as keep each line's least width within `width` pixels
   // (a group wider than that has a line of its own). Returns the number of lines.
   int WrapTo(int width);
-  int Lines() const { return count(); }
 
  private:
   QHBoxLayout* NewLine();
