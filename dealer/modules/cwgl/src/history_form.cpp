@@ -206,14 +206,17 @@ void HistoryForm::Search() {
 
   QString columns;
   if (ledger_ == Ledger::Sales)
-    columns = "id, jkrq, khmc, C_bcjk_hj, jsfs, skr, car_code, billcode, bz, sel_fp, fpje, car_name, car_time, C_yh_je";
+    columns = "id, jkrq, khmc, C_bcjk_hj, jsfs, skr, car_code, billcode, bz, sel_fp, fpje, car_name, car_time";
   else if (ledger_ == Ledger::Payables)
-    columns = "id, jkrq, gys, car_code, C_bcjk_hj, jsfs, skr, bz, billcode, car_name, car_time, C_yh_je";
+    columns = "id, jkrq, gys, car_code, C_bcjk_hj, jsfs, skr, bz, billcode, car_name, car_time";
   else
     columns = "id, jkrq, billcode, cphm_mx, cphm, cphm_jm, khmc, khmc_jm, C_bcjk_hj, jsfs, skr, car_code, bdh, "
-              "card_kbh, sel_hs, C_yh_je";
-  ListFilterSql = "select " + columns + ", " + vcl::Dialect::RoundDecimal("C_bcjk_hj + C_yh_je") + " as C_hj from " +
-                  info.headTable + (where.isEmpty() ? QString() : " where " + where.join(" and "));
+              "card_kbh, sel_hs";
+  // The head a bill writes when paid at its completion names the bill's own discount, which
+  // is no discount of the payment: the list shows what the balances count.
+  ListFilterSql = "select " + columns + ", " + vcl::Dialect::RoundDecimal(kSettlementDiscountSql) + " as C_yh_je, " +
+                  vcl::Dialect::RoundDecimal(kSettledDebtSql) + " as C_hj from " + info.headTable +
+                  (where.isEmpty() ? QString() : " where " + where.join(" and "));
   ListParams = p;
   Query_ls.SetSQL(ListFilterSql + " order by jkrq desc, id desc");
   Query_ls.Bind(p);

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QTest>
 #include <QTimer>
 #include <memory>
 
 #include "dealer/cwgl/forms.h"
+#include "dealer/cwgl/history.h"
 #include "dealer/cwgl/summary.h"
 #include "dealer/modules/testing/ledger_support.h"
 #include "dealer/rk/forms.h"
@@ -213,6 +215,57 @@ TEST_P(PayablesOpenDebtTest, SummaryCarryForwardAndReportShowTheRealOpenDebt) {
     EXPECT_EQ(row.sqje, c.owed);
   }
   EXPECT_EQ(ReportedPayables(), "￥" + total.ToString(2).toStdString());
+}
+
+// The payment history of one supplier: a bill paid at its completion shows the money it paid
+// and no discount (the bill's own discount is already off its payable); a settlement of the
+// ledger shows its money and the discount it granted. Its rows and its footer add up alike.
+TEST_P(PayablesOpenDebtTest, HistoryShowsWhatEachPaymentTookOffTheDebt) {
+  const QString inFull = Receive("SUP-H", "1000", "100", nullptr);  // 900 at once
+  const QString inPart = Receive("SUP-H", "1000", "100", "500");
+  const QString later = Receive("SUP-H", "1000", "50", "0");
+  const QDate day =
+      QDate::fromString(conn().Scalar("select rkrq from Storage where car_code = :c", {{"c", later}}).toString(),
+                        "yyyy-MM-dd");
+  Settle("SUP-H", later, day, "50", "900.00");
+
+  cwgl::HistoryForm f(Ledger::Payables);
+  f.Prepare();
+  f.show();
+  for (QCheckBox* tick : {f.rq1.tick, f.rq2.tick})
+    if (tick->isChecked()) vcl::testing::Click(tick);
+  TypeOver(f.party, "SUP-H");
+  vcl::testing::Click(f.R_jq);
+  QTest::keyClick(f.party, Qt::Key_F1);
+
+  struct Case {
+    const char* what;
+    QString bill;
+    const char *paid, *discount, *total;
+  } cases[] = {
+      {"paid in full at completion", inFull, "900.00", "0.00", "900.00"},
+      {"paid in part at completion", inPart, "500.00", "0.00", "500.00"},
+      {"settled in the ledger with a discount", later, "900.00", "50.00", "950.00"},
+  };
+  const auto money = [&](int row, const char* col) {
+    return Decimal::FromVariant(f.Query_ls.Value(row, f.Query_ls.FieldIndex(col))).ToString(2).toStdString();
+  };
+  ASSERT_EQ(f.Query_ls.RecordCount(), 3);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int row = -1;
+    for (int r = 0; r < f.Query_ls.RecordCount(); ++r)
+      if (f.Query_ls.Value(r, f.Query_ls.FieldIndex("car_code")).toString() == c.bill) row = r;
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(money(row, "C_bcjk_hj"), c.paid);
+    EXPECT_EQ(money(row, "C_yh_je"), c.discount);
+    EXPECT_EQ(money(row, "C_hj"), c.total);
+  }
+  EXPECT_EQ(f.Grid->FooterText(f.Grid->FindColumn("C_bcjk_hj")), "2300.00");
+  EXPECT_EQ(f.Grid->FooterText(f.Grid->FindColumn("C_yh_je")), "50.00");
+  EXPECT_EQ(f.Grid->FooterText(f.Grid->FindColumn("C_hj")), "2350.00");
+  // What the history lists is what the summary took off the supplier's debt.
+  EXPECT_EQ(Summary("SUP-H", day).ssje, "2350.00");
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, PayablesOpenDebtTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);

@@ -150,8 +150,10 @@ inline constexpr char kSettlementDaySql[] = "substr(jkrq, 1, 10)";
 // head names the bill's payable (`C_ysje_hj`) but neither a total due (`C_ysze_hj`) nor the
 // debt it settled (`C_sqje_hj`); a settlement of the ledger windows records both (the total
 // due is 0 only when the discount is the whole debt, which the debt settled then names).
-inline constexpr char kSettledDebtSql[] =
-    "C_bcjk_hj + case when C_ysje_hj <> 0 and C_ysze_hj = 0 and C_sqje_hj = 0 then 0 else C_yh_je end";
+// The discount a head granted as a settlement, then: 0 for a bill's own head.
+inline constexpr char kSettlementDiscountSql[] =
+    "case when C_ysje_hj <> 0 and C_ysze_hj = 0 and C_sqje_hj = 0 then 0 else C_yh_je end";
+inline const QString kSettledDebtSql = QStringLiteral("C_bcjk_hj + ") + kSettlementDiscountSql;
 
 struct SettleInput {
   Ledger ledger = Ledger::Sales;
