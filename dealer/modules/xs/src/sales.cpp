@@ -965,6 +965,11 @@ CompletionResult CompleteBill(vcl::Connection& conn, const QString& code, BillTy
 
 // ---------------------------------------------------------------- void
 
+QString SharedDepositSettlementText(const QString& settlement) {
+  return "此单据与其他单据一起结算，收款单【" + settlement +
+         "】使用了客户的预存款，无法分出本单的部分。请先在应收款(收款)明细中删除该收款记录，再作废此单据！";
+}
+
 void VoidBill(vcl::Connection& conn, const QString& code, const Actor& actor) {
   static const QString kHead =
       "car_code, car_bs, xsrq, khmc, jsfs, fpzl, zdr, fhfs, dbfs, wl_gsmc, wl_code, zkrq, hfrq, C_jhje, C_xsje, "
@@ -993,6 +998,15 @@ void VoidBill(vcl::Connection& conn, const QString& code, const Actor& actor) {
     t.Commit();
     return;
   }
+  // A settlement of this bill and others that took from the customer's deposit records the
+  // deposit taken for all of them together: which part of this bill's share was deposit and
+  // which money is known nowhere, so the bill cannot leave it without the deposit or the
+  // takings ending wrong. Its cancel undoes the deposit whole; the void waits for it.
+  const QVariant sharedDeposit = conn.Scalar(
+      Limit1(conn, "select billcode from Sale_M_History where yck_je < 0 and car_code <> :c and id in "
+                   "(select glid from Sale_M_History_Mx where car_code = :c) order by id"),
+      {{"c", code}});
+  if (sharedDeposit.isValid()) throw vcl::DbError(SharedDepositSettlementText(sharedDeposit.toString()));
   conn.Exec("insert into Sales_Log (" + kHead + ", cz_name, cz_date, cz_time) select " + kHead +
                 ", cast(:u as text), cast(:d as text), cast(:t as text) from Sales where id = :id",
             {{"u", actor.user}, {"d", actor.now.left(10)}, {"t", actor.now}, {"id", headId}});

@@ -1029,6 +1029,122 @@ TEST_P(VoidDepositTest, TheDepositComesBackOnceWhoeverVoidsTheBill) {
   EXPECT_DOUBLE_EQ(Qty(stock_), 10);
 }
 
+// Two owing bills of 105 settled together in finance, the customer's deposit set to `before`
+// first, `paid` in money and `used` from the deposit, a surplus kept as deposit.
+class SharedSettlementVoidTest : public VoidDepositTest {
+ protected:
+  struct Shared {
+    QString a, b;
+    cwgl::SettleResult head;
+  };
+  Shared SettleTogether(Decimal before, Decimal paid, Decimal used) {
+    Shared s;
+    s.a = OwingBill();
+    s.b = OwingBill();
+    SetDeposit(before);
+    cwgl::SettleInput in = Receipt(kCustomer, {s.a, s.b}, 210, paid);
+    in.depositUsed = used;
+    in.surplus = cwgl::Surplus::SaveAsDeposit;
+    s.head = cwgl::Settle(conn(), in);
+    EXPECT_NE(s.head.headId, 0);
+    return s;
+  }
+  Decimal Owed(const QString& code) { return Money("select C_sq from Sales where car_code = :c", code); }
+  Decimal HeadPaid(qlonglong id) { return Money("select C_bcjk_hj from Sale_M_History where id = :c", id); }
+};
+
+// A settlement of several bills that took from the deposit cannot say how much of one bill's
+// share was deposit: the void is refused, nothing changed, until that settlement is cancelled
+// (which gives the deposit back). Without deposit taken, the bill leaves the settlement as
+// before, and a surplus the settlement kept stays the customer's.
+TEST_P(SharedSettlementVoidTest, AVoidWaitsForTheCancelOfASharedSettlementThatTookDeposit) {
+  struct Case {
+    const char* name;
+    Decimal before, paid, used;
+    bool refused;
+    Decimal settled;  // the deposit after the settlement
+  } const cases[] = {
+      {"both bills from the deposit", 300, 0, 210, true, 90},
+      {"part deposit, part money", 100, 110, 100, true, 0},
+      {"money with a surplus kept", 0, 250, 0, false, 40},
+      {"money alone", 7, 210, 0, false, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    conn().Exec("update Stock set rksl = 10 where id = :id", {{"id", stock_}});
+    const Shared s = SettleTogether(c.before, c.paid, c.used);
+    ASSERT_EQ(Deposit(), c.settled);
+    const Decimal paidBefore = HeadPaid(s.head.headId);
+    vcl::ScopedMessageAnswers answers;
+    PickOldBill(Qt::Key_F6, answers);
+    const QString voided = Code(), other = voided == s.a ? s.b : s.a;
+    ASSERT_TRUE(voided == s.a || voided == s.b);
+
+    if (c.refused) {
+      EXPECT_EQ(PressVoid(answers),
+                (QStringList{"您确定要作废此单据吗？", SharedDepositSettlementText(s.head.code)}));
+      EXPECT_EQ(Deposit(), c.settled);
+      EXPECT_EQ(Text("select car_bs from Sales where car_code = :c", voided), "2");
+      EXPECT_EQ(Count("select count(*) from Sales_Log where car_code = :c", voided), 0);
+      EXPECT_EQ(Text("select car_code from Sale_M_History where id = :c", s.head.headId), s.a + "," + s.b);
+      EXPECT_EQ(HeadPaid(s.head.headId), paidBefore);
+      EXPECT_DOUBLE_EQ(Qty(stock_), 4);
+      EXPECT_EQ(Code(), voided) << "the window keeps the bill";
+
+      ASSERT_TRUE(cwgl::CancelSettlement(conn(), cwgl::Ledger::Sales, s.head.headId).cancelled);
+      EXPECT_EQ(Deposit(), c.before);
+      EXPECT_EQ(PressVoid(answers), QStringList{"您确定要作废此单据吗？"});
+      EXPECT_EQ(Owed(other), Decimal(105));
+    } else {
+      EXPECT_EQ(PressVoid(answers), QStringList{"您确定要作废此单据吗？"});
+      EXPECT_EQ(Text("select car_code from Sale_M_History where id = :c", s.head.headId), other);
+      EXPECT_EQ(HeadPaid(s.head.headId), paidBefore - Decimal(105));
+      EXPECT_EQ(Owed(other), Decimal(0));
+    }
+    EXPECT_EQ(Deposit(), c.refused ? c.before : c.settled);
+    EXPECT_EQ(Count("select count(*) from Sales where car_code = :c and car_bs <> '0'", voided), 0);
+    EXPECT_DOUBLE_EQ(Qty(stock_), 7);
+    VoidBill(conn(), other, actor_);  // the next case starts with no completed bill
+    EXPECT_EQ(Deposit(), c.before);
+  }
+}
+
+// The void of one bill and the cancel of the shared settlement that took deposit, on two
+// workstations at once, then the void again from the window that still shows the bill:
+// whichever came first, the deposit is back once and the other bill owes what it did.
+TEST_P(SharedSettlementVoidTest, AVoidBesideTheCancelOfTheSharedSettlementLosesNoDeposit) {
+  const Shared s = SettleTogether(300, 0, 210);
+  ASSERT_EQ(Deposit(), 90_d);
+  vcl::ScopedMessageAnswers answers;
+  PickOldBill(Qt::Key_F6, answers);
+  const QString voided = Code(), other = voided == s.a ? s.b : s.a;
+  QString refusal;
+  bool cancelled = false;
+  const auto voiding = [&](vcl::Connection& own) {
+    try {
+      VoidBill(own, voided, actor_);
+    } catch (const vcl::DbError& e) {
+      refusal = e.Message();
+    }
+  };
+  const auto cancelling = [&](vcl::Connection& own) {
+    cancelled = cwgl::CancelSettlement(own, cwgl::Ledger::Sales, s.head.headId).cancelled;
+  };
+  EXPECT_EQ(vcl::testing::RunTwoStations(*db_, GetParam(), voiding, cancelling), std::vector<std::string>(2));
+  EXPECT_TRUE(cancelled);
+  EXPECT_EQ(Deposit(), 300_d);
+  const bool stillThere = Count("select count(*) from Sales where car_code = :c", voided) == 1;
+  EXPECT_EQ(refusal, stillThere ? SharedDepositSettlementText(s.head.code) : QString());
+
+  EXPECT_EQ(PressVoid(answers), QStringList{"您确定要作废此单据吗？"});
+  EXPECT_EQ(Count("select count(*) from Sales where car_code = :c and car_bs <> '0'", voided), 0);
+  EXPECT_EQ(Count("select count(*) from Sales_Log where car_code = :c", voided), 1);
+  EXPECT_EQ(Deposit(), 300_d);
+  EXPECT_EQ(Owed(other), Decimal(105));
+  EXPECT_EQ(Count("select count(*) from Sale_M_History"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, SharedSettlementVoidTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);
 INSTANTIATE_TEST_SUITE_P(Engines, VoidDepositTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);
 
 INSTANTIATE_TEST_SUITE_P(Engines, SideClerkTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);

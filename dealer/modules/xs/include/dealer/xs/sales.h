@@ -290,8 +290,13 @@ CompletionResult CompleteBill(vcl::Connection& conn, const QString& code, BillTy
 // the bill out of a settlement that also covered other bills. All or nothing. The
 // settlements of the bill alone undo what they did to the customer's stored deposit
 // (cwgl::UndoDepositChange); a kept surplus spent since refuses the void with
-// vcl::DbError(cwgl::DepositSpentForVoidText), nothing changed.
+// vcl::DbError(cwgl::DepositSpentForVoidText), nothing changed. A settlement that covered
+// other bills as well and took from the customer's deposit refuses the void with
+// vcl::DbError(SharedDepositSettlementText(its number)), nothing changed: the bill's share
+// of it cannot be told apart into deposit and money, and the settlement is to be cancelled
+// first (its cancel gives the deposit back).
 void VoidBill(vcl::Connection& conn, const QString& code, const Actor& actor);
+QString SharedDepositSettlementText(const QString& settlement);
 
 // The completion serial after `highest` (empty: none) for prefix and period, and the
 // columns of the stock match of urgent-part lines named by the setting.
