@@ -412,6 +412,20 @@ TEST_F(BarInHost, ADockedBarThatMissedTheHeightNoticeAsksAgainUntilItComes) {
   EXPECT_EQ(bandHeight(), 50);
   clock.Advance(kAskAgainMaxMs);
   EXPECT_EQ(layoutTick(), 3u) << "a bar with its dialog and height asks no more";
+
+  // skydesk signs out and the same account in again; the account reload and the new
+  // dialog's height notice go missing: the bar docks the new dialog and asks until the
+  // height comes.
+  peer_ = std::make_unique<ScriptedSkydesk>(L"u10001", 60);
+  peer_->sendHeight = false;
+  SendMessageW(Bar(), WM_TIMER, kClientWatchTimer, 0);
+  EXPECT_EQ(layoutTick(), 1u) << "the new skydesk window was not asked at once";
+  ASSERT_EQ(peer_->dialogs.size(), 1u);
+  ASSERT_EQ(GetParent(peer_->dialogs[0]), Band());
+  peer_->sendHeight = true;
+  clock.Advance(kAskAgainMs);
+  EXPECT_EQ(layoutTick(), 2u) << "the new dialog's height notice was not asked for";
+  EXPECT_EQ(bandHeight(), 60);
 }
 
 // The bar's account signs out of skydesk and another signs in (skydesk makes its window
