@@ -265,10 +265,15 @@ bool CZizudOduWnd::Create() {
   hwnd_ = CreateOwnedWindow(kCloudBarWindowClass, &CZizudOduWnd::Proc, this, nullptr);
   if (hwnd_ == nullptr) return false;
   // Bars that were open before this start load the account again.
-  ZizudOduReloadAccount reload{};
-  CopyToField(reload.accountId, std::size(reload.accountId), account_ ? account_() : std::wstring());
+  const ZizudOduReloadAccount reload = SignedInRecord();
   for (HWND bar : BarWindows()) SendRecord(bar, ZIZUDODU_CMD_RELOAD_ACCOUNT, reload);
   return true;
+}
+
+ZizudOduReloadAccount CZizudOduWnd::SignedInRecord() const {
+  ZizudOduReloadAccount reload{};
+  CopyToField(reload.accountId, std::size(reload.accountId), account_ ? account_() : std::wstring());
+  return reload;
 }
 
 void CZizudOduWnd::SetHeadPicture(const std::wstring& path) {
@@ -366,8 +371,20 @@ void CZizudOduWnd::CreateDialogFor(const ZizudOduCreateInfo& info) {
       !FieldText(info.userName, std::size(info.userName), user))
     return;
   const std::wstring signedIn = account_ ? account_() : std::wstring();
-  if (account.empty() || account != signedIn) return;
   HWND bar = HandleOf(info.barWindow), host = HandleOf(info.hostWindow);
+  if (account.empty()) return;
+  if (account != signedIn) {
+    // A bar opened after the sign-in got no account reload: it is told which account is
+    // signed in (none: empty), so that it stops asking until skydesk signs in anew. An id the
+    // bar would take for its own (its first 31 characters, letter case aside) is not named,
+    // or the bar would ask again at once.
+    const ZizudOduReloadAccount told = SignedInRecord();
+    std::wstring named;
+    if (FieldText(told.accountId, std::size(told.accountId), named) && Upper(account) != Upper(named) &&
+        IsWindowOfClass(bar, kExplorerBarClass))
+      SendRecord(bar, ZIZUDODU_CMD_RELOAD_ACCOUNT, told);
+    return;
+  }
   // The bar must be a window of the bars' class, and the host one of the bar's own process.
   if (!IsWindowOfClass(bar, kExplorerBarClass) || host == nullptr || !IsWindow(host)) return;
   DWORD barProcess = 0, hostProcess = 0;

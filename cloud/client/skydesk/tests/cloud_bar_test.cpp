@@ -286,6 +286,44 @@ TEST_F(CloudBarTest, RequestsThatDoNotHoldUpMakeNoStrip) {
   EXPECT_TRUE(window.DialogsOf(L"").empty()) << "nobody signed in";
 }
 
+// A bar opened after skydesk's start got no account reload; when it asks for an account
+// that is not signed in, it is told which one is (or that none is), so that it stops asking.
+// An id the bar takes for its own (letter case aside, or its first 31 characters, all a
+// record carries) is not named: the bar would ask again at once, for ever.
+TEST_F(CloudBarTest, ABarAskingForAnotherAccountIsToldWhichIsSignedIn) {
+  ASSERT_TRUE(window.Create());
+  struct Case {
+    std::wstring asked;
+    std::wstring signedIn;
+    bool told;
+  };
+  const std::wstring longId(40, L'q');
+  for (const Case& c : {Case{L"u20002", L"u10001", true}, Case{L"u20002", L"", true}, Case{L"U10001", L"u10001", false},
+                        Case{longId.substr(0, 31), longId, false}}) {
+    SCOPED_TRACE(::testing::Message() << "asked " << win::WideToUtf8(c.asked) << ", signed in "
+                                    << win::WideToUtf8(c.signedIn));
+    signedIn = c.signedIn;
+    bar.codes.clear();
+    bar.reload = {};
+    std::fill(std::begin(bar.reload.accountId), std::end(bar.reload.accountId), u'x');
+    Send(ZIZUDODU_CMD_CREATE_DIALOG, Request(c.asked, bar.GetHWND(), host.GetHWND()));
+    EXPECT_TRUE(window.DialogsOf(c.asked).empty());
+    if (!c.told) {
+      EXPECT_TRUE(bar.codes.empty());
+      continue;
+    }
+    ASSERT_EQ(bar.codes, std::vector<ULONG_PTR>{ZIZUDODU_CMD_RELOAD_ACCOUNT});
+    std::wstring named;
+    ASSERT_TRUE(FieldText(bar.reload.accountId, std::size(bar.reload.accountId), named));
+    EXPECT_EQ(named, c.signedIn);
+  }
+  signedIn = L"u10001";
+  bar.codes.clear();
+  ASSERT_NE(barstest::AskForStrip(window, L"u10001", bar.GetHWND(), host.GetHWND()), nullptr);
+  EXPECT_EQ(bar.codes, (std::vector<ULONG_PTR>{ZIZUDODU_CMD_DIALOG_CREATED, ZIZUDODU_CMD_BAR_STATE}))
+      << "the signed-in account's bar gets its strip and no reload";
+}
+
 TEST_F(CloudBarTest, ARequestStillQueuedWhenTheWindowClosesIsFreedWithIt) {
   ASSERT_TRUE(window.Create());
   const HWND hwnd = window.Window();

@@ -24,6 +24,8 @@ class FakeBar : public CWindowWnd {
         std::memcpy(&created, data->lpData, sizeof created);
       if (data->dwData == ZIZUDODU_CMD_BAR_STATE && data->cbData == sizeof state)
         std::memcpy(&state, data->lpData, sizeof state);
+      if (data->dwData == ZIZUDODU_CMD_RELOAD_ACCOUNT && data->cbData == sizeof reload)
+        std::memcpy(&reload, data->lpData, sizeof reload);
       return 1;
     }
     return CWindowWnd::HandleMessage(msg, wParam, lParam);
@@ -31,6 +33,7 @@ class FakeBar : public CWindowWnd {
   std::vector<ULONG_PTR> codes;
   ZizudOduDialogCreated created{};
   ZizudOduBarState state{};
+  ZizudOduReloadAccount reload{};
 };
 
 // The bar's request for a strip of the account in the host window.

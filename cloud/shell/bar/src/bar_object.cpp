@@ -470,6 +470,8 @@ int CVexaCloudExplorerInjectObj::AttachClientDialog(const void* record, size_t s
     return 1;
   // skydesk names the dialog again when asked again (for a height notice missed): it stays.
   if (m_topBand.ClientDialog() == dialog && m_topBand.CheckClientDialog()) return 1;
+  // Another dialog (skydesk signed in anew): its height notice is still to come.
+  m_heightTaken = false;
   m_topBand.SetClientDialog(dialog);
   if (Exists(m_focusWindow)) SetFocus(m_focusWindow);
   if (m_barWindow) PostMessageW(m_barWindow, WM_ZIZUDODU_SELECTION_CHECK, 0, 0);

@@ -412,12 +412,27 @@ TEST_F(BarInHost, ADockedBarThatMissedTheHeightNoticeAsksAgainUntilItComes) {
   EXPECT_EQ(bandHeight(), 50);
   clock.Advance(kAskAgainMaxMs);
   EXPECT_EQ(layoutTick(), 3u) << "a bar with its dialog and height asks no more";
+
+  // skydesk signs out and the same account in again; the account reload and the new
+  // dialog's height notice go missing: the bar docks the new dialog and asks until the
+  // height comes.
+  peer_ = std::make_unique<ScriptedSkydesk>(L"u10001", 60);
+  peer_->sendHeight = false;
+  SendMessageW(Bar(), WM_TIMER, kClientWatchTimer, 0);
+  EXPECT_EQ(layoutTick(), 1u) << "the new skydesk window was not asked at once";
+  ASSERT_EQ(peer_->dialogs.size(), 1u);
+  ASSERT_EQ(GetParent(peer_->dialogs[0]), Band());
+  peer_->sendHeight = true;
+  clock.Advance(kAskAgainMs);
+  EXPECT_EQ(layoutTick(), 2u) << "the new dialog's height notice was not asked for";
+  EXPECT_EQ(bandHeight(), 60);
 }
 
 // The bar's account signs out of skydesk and another signs in (skydesk makes its window
 // anew and names that account to every bar): the bar asks skydesk for nothing while the other
-// account is signed in. When its own account signs in again it asks at once and docks,
-// whether skydesk's account reload reaches it or not.
+// account is signed in; one that missed that reload asks once, when it sees the new window,
+// and is told. When its own account signs in again it asks at once and docks, whether
+// skydesk's account reload reaches it or not.
 TEST_F(BarInHost, ABarAsksNothingWhileAnotherAccountIsSignedInAndAgainOnceItsOwnIs) {
   win::ManualClock clock(1000000);
   peer_ = std::make_unique<ScriptedSkydesk>(L"u10001");
@@ -438,14 +453,18 @@ TEST_F(BarInHost, ABarAsksNothingWhileAnotherAccountIsSignedInAndAgainOnceItsOwn
     peer_.reset();  // signed out
     watchTick();
     peer_ = std::make_unique<ScriptedSkydesk>(L"u20002");
-    ASSERT_EQ(peer_->SendToBar(Bar(), ZIZUDODU_CMD_RELOAD_ACCOUNT, Encode(AccountInfo{L"u20002"})), 0);
-    Pump();
+    if (reloadArrives) {
+      ASSERT_EQ(peer_->SendToBar(Bar(), ZIZUDODU_CMD_RELOAD_ACCOUNT, Encode(AccountInfo{L"u20002"})), 0);
+      Pump();
+    }
     watchTick();
     for (int i = 0; i < 10; ++i) {
       clock.Advance(kAskAgainMaxMs);
       layoutTick();
     }
-    EXPECT_TRUE(peer_->Of(ZIZUDODU_CMD_CREATE_DIALOG).empty()) << "asked while another account is signed in";
+    EXPECT_EQ(peer_->Of(ZIZUDODU_CMD_CREATE_DIALOG).size(), reloadArrives ? 0u : 1u)
+        << "asked while another account is signed in";
+    EXPECT_TRUE(peer_->dialogs.empty());
 
     peer_.reset();  // the bar's own account signs in again
     watchTick();

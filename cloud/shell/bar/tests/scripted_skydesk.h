@@ -45,7 +45,7 @@ inline std::vector<HWND> BarWindows() {
 // skydesk's cloud-bar window as the records of its side go: a create request for the
 // signed-in account gets a dialog in the host window (after the send returned; the one made
 // there before, when it still stands), then 33769 to the bar and 33782 state 4 with the
-// height to every bar.
+// height to every bar; one for another account gets 33775 naming the signed-in one.
 class ScriptedSkydesk {
  public:
   struct Record {
@@ -104,8 +104,12 @@ class ScriptedSkydesk {
     if (self && msg == kMakeDialog) {
       CreateInfo info;
       const Bytes& b = self->records[static_cast<size_t>(lParam)].bytes;
-      if (!Decode(b.data(), b.size(), info) || info.accountId != self->account_) return 0;
+      if (!Decode(b.data(), b.size(), info)) return 0;
       HWND host = WindowOf(info.hostWindow), barWindow = WindowOf(info.barWindow);
+      if (info.accountId != self->account_) {
+        if (IsWindow(barWindow)) self->SendToBar(barWindow, ZIZUDODU_CMD_RELOAD_ACCOUNT, Encode(AccountInfo{self->account_}));
+        return 0;
+      }
       if (!IsWindow(host) || !IsWindow(barWindow)) return 0;
       HWND dialog = nullptr;
       for (HWND made : self->dialogs)

@@ -8,13 +8,15 @@
 //   bar  <--33769 created (72 B)---  skydesk   (account id upper-cased, dialog handle)
 //   bars <--33782 bar state (2116 B) skydesk   (account id, state 4, height 39)
 //   bar  --33776 move (88 B)------>  skydesk   (dialog handle, x, y, width, height)
-//   bars <--33775 reload (64 B)----  skydesk   (account id), once when the window starts
+//   bars <--33775 reload (64 B)----  skydesk   (account id), once when the window starts,
+//                                              and to a bar asking for another account
 //
 // A create is taken only from a window of the bars' class, for the signed-in account, with a
-// host window of the bar's own process; a move only for a dialog this window made. The
-// answers go with a 500 ms time-out, so a busy bar can miss them: it asks again, and a
-// request for a host window that already holds a strip of ours names that strip again
-// (33769 and 33782 once more) without making another.
+// host window of the bar's own process; a bar asking for another account is sent 33775 with
+// the signed-in one (it may have opened after the start); a move only for a dialog this
+// window made. The answers go with a 500 ms time-out, so a busy bar can miss them: it asks
+// again, and a request for a host window that already holds a strip of ours names that
+// strip again (33769 and 33782 once more) without making another.
 // Handles travel as 64-bit values. Records of another size are ignored.
 //
 // The sync-folder companion hands the window skysync's status records (1540, a copy the
@@ -184,6 +186,8 @@ class CZizudOduWnd {
   HWND DialogIn(const std::wstring& upperAccount, HWND host) const;
   // 33769 naming the strip to the bar that asked, then 33782 with the height to every bar.
   void TellBarsOfDialog(HWND bar, const std::wstring& account, HWND dialog);
+  // 33775 naming the account signed in now.
+  ZizudOduReloadAccount SignedInRecord() const;
   void ForgetClosed();
   void ShowStatus(const skysync::SyncStatusRecord& status);
   bool IsOurDialog(HWND dialog) const;

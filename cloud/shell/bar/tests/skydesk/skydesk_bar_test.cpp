@@ -9,8 +9,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
+#include "bar/bar_object.h"
 #include "bar/protocol.h"
+#include "bar/subclass.h"
 #include "dialogs_test_support.h"
 #include "filemanager/explorer_window.h"
 #include "scripted_skydesk.h"
@@ -101,6 +104,85 @@ TEST_F(SkydeskBar, SkydesksStartDocksItsDialogInTheOpenBarAndKeepsItTheBandsSize
   EXPECT_FALSE(IsWindow(dialogs[0])) << "the dialog ended with the band";
   window.Close();
   skydesk.Close();
+}
+
+// Counts the create requests (33790) that reach a skydesk window.
+struct CreateCounter {
+  explicit CreateCounter(HWND skydesk) : window(skydesk) {
+    SetWindowSubclass(window, &Proc, reinterpret_cast<UINT_PTR>(this), 0);
+  }
+  ~CreateCounter() {
+    if (IsWindow(window)) RemoveWindowSubclass(window, &Proc, reinterpret_cast<UINT_PTR>(this));
+  }
+  static LRESULT Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR) {
+    if (msg == WM_COPYDATA && reinterpret_cast<const COPYDATASTRUCT*>(lParam)->dwData == ZIZUDODU_CMD_CREATE_DIALOG)
+      ++reinterpret_cast<CreateCounter*>(id)->count;
+    return DefSubclassProc(hwnd, msg, wParam, lParam);
+  }
+  HWND window;
+  int count = 0;
+};
+
+// skydesk signed in as u10001 and docked in the open bar; then u10001 signed out and u20002
+// in. The bar that was open and one opened after the switch, both above u10001's folder,
+// show their own line and ask skydesk for nothing more however long they wait (the one
+// opened later asks once and is told who is signed in). When u10001 signs in again, both
+// dock skydesk's dialogs at once.
+TEST_F(SkydeskBar, BarsOfAnAccountSignedOutAskNothingUntilItSignsInAgain) {
+  win::ManualClock clock(1000000);
+  auto first = std::make_unique<desk::CZizudOduWnd>([] { return std::wstring(L"u10001"); });
+  ASSERT_TRUE(first->Create());
+  filemanager::ExplorerWindow open;
+  ASSERT_TRUE(open.Open(win::Utf8ToWide(sync_.string()), 720, 360, false));
+  Pump();
+  ASSERT_EQ(first->DialogsOf(L"u10001").size(), 1u);
+  first.reset();  // signed out: the dialog goes with skydesk's window
+
+  desk::CZizudOduWnd other([] { return std::wstring(L"u20002"); });
+  ASSERT_TRUE(other.Create());
+  Pump();
+  CreateCounter asked(other.Window());
+  filemanager::ExplorerWindow later;
+  ASSERT_TRUE(later.Open(win::Utf8ToWide(sync_.string()), 720, 360, false));
+  Pump();
+  const auto band = [](filemanager::ExplorerWindow& w) {
+    return FindWindowExW(w.ViewHost(), nullptr, L"SkybarTopBand", nullptr);
+  };
+  ASSERT_NE(band(open), nullptr);
+  ASSERT_NE(band(later), nullptr);
+  EXPECT_EQ(asked.count, 1) << "the bar opened after the switch asks once";
+  const auto tick = [](UINT_PTR timer) {
+    for (HWND bar : BarWindows()) SendMessageW(bar, WM_TIMER, timer, 0);
+    Pump();
+  };
+  for (int i = 0; i < 8; ++i) {
+    clock.Advance(kAskAgainMaxMs);
+    tick(kClientWatchTimer);
+    tick(kLayoutTimer);
+  }
+  EXPECT_EQ(asked.count, 1) << "asked again while another account is signed in";
+  for (auto* w : {&open, &later}) {
+    ASSERT_NE(band(*w), nullptr);
+    EXPECT_TRUE(Shown(GetDlgItem(band(*w), IDC_NAME))) << "the band's own line";
+  }
+
+  other.Close();
+  desk::CZizudOduWnd again([] { return std::wstring(L"u10001"); });
+  ASSERT_TRUE(again.Create());
+  Pump();
+  tick(kClientWatchTimer);
+  tick(kLayoutTimer);
+  const std::vector<HWND> dialogs = again.DialogsOf(L"u10001");
+  ASSERT_EQ(dialogs.size(), 2u);
+  for (auto* w : {&open, &later}) {
+    ASSERT_NE(band(*w), nullptr);
+    const HWND parentOf = band(*w);
+    EXPECT_TRUE(GetParent(dialogs[0]) == parentOf || GetParent(dialogs[1]) == parentOf) << "docked";
+    EXPECT_FALSE(Shown(GetDlgItem(parentOf, IDC_NAME)));
+  }
+  open.Close();
+  later.Close();
+  again.Close();
 }
 
 }  // namespace
