@@ -18,6 +18,13 @@ std::wstring NoTrailingSlash(std::wstring path) {
   return path;
 }
 
+// True for `folder` itself and what lies below it ("/a" and "/a/b", not "/ab"); both are
+// cache keys (lower case, '/' between the parts, no trailing '/').
+bool AtOrUnder(const std::wstring& key, const std::wstring& folder) {
+  if (!key.starts_with(folder)) return false;
+  return key.size() == folder.size() || folder == L"/" || key[folder.size()] == L'/';
+}
+
 std::wstring Joined(const std::vector<std::wstring>& parts) {
   std::wstring out;
   for (const auto& part : parts) {
@@ -124,7 +131,7 @@ void CCloudSafeBoxMgr::ReadFolderList(CmdState& state, UINT listed, UINT failed)
   if (root) {
     TakeKeyFrom(command);
     entries = ReadFolderEntries(root, *folder);
-    UpdateListingCache(*folder, entries);
+    ListingReceived(*folder, entries, state.marksAt);
   } else if (!replyStale_) {
     code = ReplyFailure(command);
   }
@@ -146,7 +153,7 @@ void CCloudSafeBoxMgr::UpdateListingCache(const std::wstring& folderPath, const 
       if (kept.count(old)) continue;
       // The listings below a child that is gone go with it.
       for (auto it = children_.begin(); it != children_.end();) {
-        if (it->first != folder && it->first.rfind(old, 0) == 0) {
+        if (it->first != folder && AtOrUnder(it->first, old)) {
           purge.insert(purge.end(), it->second.begin(), it->second.end());
           it = children_.erase(it);
         } else {
@@ -303,7 +310,16 @@ bool CCloudSafeBoxMgr::GetCachedChildren(const std::wstring& folder, std::vector
 }
 
 void CCloudSafeBoxMgr::MarkForRefresh(const std::wstring& folder) {
-  if (Cached(folder)) refreshMarks_.insert(CacheKey(folder));
+  if (Cached(folder)) refreshMarks_[CacheKey(folder)] = ++markClock_;
+}
+
+void CCloudSafeBoxMgr::ListingReceived(const std::wstring& folder, const std::vector<CloudFileInfo>& entries,
+                                       uint64_t sentAt) {
+  UpdateListingCache(folder, entries);
+  // The folder's mark is answered by a listing asked after it was set; one asked before it
+  // may have been answered before the change the mark stands for.
+  auto mark = refreshMarks_.find(CacheKey(folder));
+  if (mark != refreshMarks_.end() && mark->second <= sentAt) refreshMarks_.erase(mark);
 }
 
 // ---- changes ----
@@ -393,7 +409,7 @@ void CCloudSafeBoxMgr::MarkMovedForRefresh(const MoveRequest& move) {
   for (const auto& folder : move.folders) {
     const std::wstring old = CacheKey(folder);
     for (const auto& listed : children_)
-      if (listed.first == old || listed.first.starts_with(old + L"/")) refreshMarks_.insert(listed.first);
+      if (AtOrUnder(listed.first, old)) refreshMarks_[listed.first] = ++markClock_;
   }
 }
 

@@ -145,6 +145,7 @@ bool CCloudSafeBoxMgr::SendCommand(const Send& send) {
   state.value = send.value;
   state.data = send.data;
   state.generation = lockGeneration_;
+  state.marksAt = markClock_;
   CloudCmd* raw = command.get();
   state.command = std::move(command);
   pending_.push_back(std::move(state));

@@ -284,6 +284,7 @@ class CCloudSafeBoxMgr {
     void* data = nullptr;
     std::unique_ptr<CloudCmd> command;
     int generation = 0;  // lockGeneration_ when sent
+    uint64_t marksAt = 0;  // markClock_ when sent
   };
   // What travels with a move within the box: the folder the items leave (the windows are
   // handed a copy of it), the one they go to, and the moved folders' old paths.
@@ -346,6 +347,9 @@ class CCloudSafeBoxMgr {
   void ReadFolderList(CmdState& state, UINT listed, UINT failed);
   void ReadSubfolderList(CmdState& state);
   void ReadThumbnailList(CmdState& state);
+  // A listing of `folder` asked when markClock_ was `sentAt` came: the cache takes it, and
+  // it clears the folder's mark when it was asked after the mark was set.
+  void ListingReceived(const std::wstring& folder, const std::vector<CloudFileInfo>& entries, uint64_t sentAt);
   // A move that went changed its source, its destination and whatever was listed under a
   // moved folder's old path: each is listed anew when it is next shown.
   void MarkMovedForRefresh(const MoveRequest& move);
@@ -370,7 +374,9 @@ class CCloudSafeBoxMgr {
   HWND replyWnd_ = nullptr;
   std::recursive_mutex notifyLock_;  // the transfer messages are posted from the callback thread
   std::set<HWND> notifyWnds_;
-  std::set<std::wstring> refreshMarks_;
+  // The folders to list anew when next shown, each with markClock_ as it was marked.
+  std::map<std::wstring, uint64_t> refreshMarks_;
+  uint64_t markClock_ = 0;
   std::list<CmdState> pending_;
   std::wstring safeKey_;
   std::wstring cacheDir_;
