@@ -323,9 +323,11 @@ int CCloudSafeBoxMgr::DispatchReply(CmdState& state) {
       break;
     case kSafeMove: {
       // Whether it was answered in time or late (then the windows hear it as a refusal of
-      // the old key), a move that went leaves every folder it changed to be listed anew.
+      // the old key), a move that went leaves every folder it changed to be listed anew. So
+      // does one that failed: its answer may be lost (a timeout, a dropped connection) after
+      // the service moved the items, or the service may have moved some before it refused.
       const std::unique_ptr<MoveRequest> move(static_cast<MoveRequest*>(data));
-      if (ParseResult(command, code)) MarkMovedForRefresh(*move);
+      MarkMovedForRefresh(*move, ParseResult(command, code));
       if (replyStale_) code = SAFEBOX_ERR_KEY_INVALID;
       PostRecord(WM_SAFEBOX_MOVE_RESULT, static_cast<WPARAM>(code), new std::wstring(move->source));
       break;
@@ -388,6 +390,7 @@ void CCloudSafeBoxMgr::Reset() {
   children_.clear();
   subfolderNids_.clear();
   refreshMarks_.clear();
+  relocated_.clear();
   cacheDir_.clear();
   CloudFileInfo root;
   root.path = L"/";

@@ -352,7 +352,15 @@ class CCloudSafeBoxMgr {
   void ListingReceived(const std::wstring& folder, const std::vector<CloudFileInfo>& entries, uint64_t sentAt);
   // A move that went changed its source, its destination and whatever was listed under a
   // moved folder's old path: each is listed anew when it is next shown.
-  void MarkMovedForRefresh(const MoveRequest& move);
+  // `moved`: the service answered that the move went; otherwise its answer was lost and the
+  // folders may still be where they were.
+  void MarkMovedForRefresh(const MoveRequest& move, bool moved);
+  // The folder `from` is now at `to`: what the cache held at and below it is held there.
+  void Relocate(const std::wstring& from, const std::wstring& to);
+  // Where a folder no longer cached at `path` was moved to (and is cached); "" when unknown.
+  std::wstring MovedTo(const std::wstring& path) const;
+  // The folder a listing's entries sit in ("" for a listing without entries).
+  static std::wstring ListedAt(const XmlNode* root);
   template <class T>
   void PostRecord(UINT message, WPARAM wParam, T* record);
   void FreeData(int kind, void* data, intptr_t value);
@@ -377,6 +385,8 @@ class CCloudSafeBoxMgr {
   // The folders to list anew when next shown, each with markClock_ as it was marked.
   std::map<std::wstring, uint64_t> refreshMarks_;
   uint64_t markClock_ = 0;
+  // Folders moved away, by old cache key: the path each was moved to.
+  std::map<std::wstring, std::wstring> relocated_;
   std::list<CmdState> pending_;
   std::wstring safeKey_;
   std::wstring cacheDir_;
