@@ -169,7 +169,12 @@ class CCloudSafeBoxMgr {
 
   // ---- the key ----
   bool CheckSafeBoxOpen();
+  // Each call is a new attempt: only the answer to the latest one reaches the windows (and
+  // only it can open the box).
   bool CheckPassword(const std::wstring& password);
+  // The password prompt went away: the answer to its attempt opens nothing and tells nothing.
+  // Lock and Reset drop it too.
+  void DropPasswordCheck() { ++passwordAttempt_; }
   // The keep-alive: a new key or a renewed life (the window's timer 1002 calls it).
   bool SaveSafeKey();
   // Empties the key, cleans the thumbnails, ends the batch's files still waiting for the engine
@@ -337,7 +342,8 @@ class CCloudSafeBoxMgr {
   // Drops the walk and, when one ran, tells whoever waits for its end (the copy helper's
   // waiting box) that it ended.
   void EndWalk();
-  bool ParsePasswordResult(CloudCmd& command, int& code);
+  // `current`: the answer is to the attempt under way; only then is its key taken.
+  bool ParsePasswordResult(CloudCmd& command, bool current, int& code);
   // The value of the reply's "safe_key" cookie; false when there is none.
   static bool ReadSafeKeyCookie(CloudCmd& command, std::wstring& key);
   void TakeKeyFrom(CloudCmd& command);
@@ -402,6 +408,8 @@ class CCloudSafeBoxMgr {
   // lockGeneration_ of the last refusal of the key (-1: none).
   std::atomic<int> refusedGeneration_{-1};
   bool replyStale_ = false;  // of the reply being dispatched
+  // Counts the password attempts and their drops; a check carries the count it was sent with.
+  intptr_t passwordAttempt_ = 0;
 
   // Transfers. The walk's members under walkLock_; the batch locks itself. The key a waiting
   // item is handed out with is read on the callback thread: keyLock_.
