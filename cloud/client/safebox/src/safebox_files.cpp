@@ -467,13 +467,22 @@ void CCloudSafeBoxMgr::Relocate(const std::wstring& from, const std::wstring& to
     it = children_.erase(it);
   }
   children_.merge(lists);
-  for (auto mark = refreshMarks_.begin(); mark != refreshMarks_.end();)
-    mark = AtOrUnder(mark->first, oldKey) ? refreshMarks_.erase(mark) : std::next(mark);
-  if (auto parent = children_.find(CacheKey(GetRemoteParentPath(NoTrailingSlash(from)))); parent != children_.end())
-    std::erase(parent->second, oldKey);
-  if (auto parent = children_.find(CacheKey(GetRemoteParentPath(to))); parent != children_.end() &&
-                                                                        std::find(parent->second.begin(), parent->second.end(), newKey) == parent->second.end())
-    parent->second.push_back(newKey);
+  std::map<std::wstring, uint64_t> marks;
+  for (auto mark = refreshMarks_.begin(); mark != refreshMarks_.end();) {
+    if (!AtOrUnder(mark->first, oldKey)) {
+      ++mark;
+      continue;
+    }
+    marks[moved(mark->first)] = mark->second;
+    mark = refreshMarks_.erase(mark);
+  }
+  refreshMarks_.merge(marks);
+  // The folder leaves its old parent's listing and joins its new parent's.
+  auto left = children_.find(CacheKey(GetRemoteParentPath(NoTrailingSlash(from))));
+  if (left != children_.end()) std::erase(left->second, oldKey);
+  auto joined = children_.find(CacheKey(GetRemoteParentPath(to)));
+  if (joined != children_.end() && std::ranges::find(joined->second, newKey) == joined->second.end())
+    joined->second.push_back(newKey);
   relocated_[oldKey] = to;
 }
 
