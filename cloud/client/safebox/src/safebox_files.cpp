@@ -18,6 +18,13 @@ std::wstring NoTrailingSlash(std::wstring path) {
   return path;
 }
 
+// True for `folder` itself and what lies below it ("/a" and "/a/b", not "/ab"); both are
+// cache keys (lower case, '/' between the parts, no trailing '/').
+bool AtOrUnder(const std::wstring& key, const std::wstring& folder) {
+  if (!key.starts_with(folder)) return false;
+  return key.size() == folder.size() || folder == L"/" || key[folder.size()] == L'/';
+}
+
 std::wstring Joined(const std::vector<std::wstring>& parts) {
   std::wstring out;
   for (const auto& part : parts) {
@@ -60,7 +67,11 @@ bool CCloudSafeBoxMgr::ListFolder(const std::wstring& path, bool force) {
   // A locked box is not shown from the cache either.
   if (!ReplyWindowAlive() || path.empty() || !KeyHeldFor(L"ListFolder")) return false;
   const CloudFileInfo* folder = Cached(path);
-  if (!folder) return false;
+  if (!folder) {
+    // A folder moved away is shown at its new place (Back and Forward keep the old path).
+    const std::wstring moved = MovedTo(path);
+    return !moved.empty() && ListFolder(moved, force);
+  }
   const std::wstring key = CacheKey(path);
   if (!force && !refreshMarks_.count(key) && children_.count(key)) {
     auto* copy = new std::wstring(path);
@@ -123,8 +134,16 @@ void CCloudSafeBoxMgr::ReadFolderList(CmdState& state, UINT listed, UINT failed)
   if (replyStale_) code = SAFEBOX_ERR_KEY_INVALID;
   if (root) {
     TakeKeyFrom(command);
+    // The service lists the folder by its id: entries under another path tell that it was
+    // moved there (by a move whose answer was lost, or by another client). The folder is
+    // shown at that place.
+    const std::wstring now = ListedAt(root);
+    if (listed == WM_SAFEBOX_LISTING && !now.empty() && CacheKey(now) != CacheKey(NoTrailingSlash(*folder))) {
+      Relocate(*folder, now);
+      *folder = now;
+    }
     entries = ReadFolderEntries(root, *folder);
-    UpdateListingCache(*folder, entries);
+    ListingReceived(*folder, entries, state.marksAt);
   } else if (!replyStale_) {
     code = ReplyFailure(command);
   }
@@ -132,6 +151,13 @@ void CCloudSafeBoxMgr::ReadFolderList(CmdState& state, UINT listed, UINT failed)
               static_cast<int>(entries.size()));
   state.data = nullptr;
   PostRecord(root ? listed : failed, static_cast<WPARAM>(code), folder);
+}
+
+std::wstring CCloudSafeBoxMgr::ListedAt(const XmlNode* root) {
+  const XmlNode* first = root->first_node("node_list");
+  if (first == nullptr) return L"";
+  const std::wstring parent = GetRemoteParentPath(NoTrailingSlash(ReadAttr(first, "name")));
+  return parent == L"/" || SafeRemotePath(parent) ? parent : L"";
 }
 
 void CCloudSafeBoxMgr::UpdateListingCache(const std::wstring& folderPath, const std::vector<CloudFileInfo>& entries) {
@@ -146,7 +172,7 @@ void CCloudSafeBoxMgr::UpdateListingCache(const std::wstring& folderPath, const 
       if (kept.count(old)) continue;
       // The listings below a child that is gone go with it.
       for (auto it = children_.begin(); it != children_.end();) {
-        if (it->first != folder && it->first.rfind(old, 0) == 0) {
+        if (it->first != folder && AtOrUnder(it->first, old)) {
           purge.insert(purge.end(), it->second.begin(), it->second.end());
           it = children_.erase(it);
         } else {
@@ -303,7 +329,16 @@ bool CCloudSafeBoxMgr::GetCachedChildren(const std::wstring& folder, std::vector
 }
 
 void CCloudSafeBoxMgr::MarkForRefresh(const std::wstring& folder) {
-  if (Cached(folder)) refreshMarks_.insert(CacheKey(folder));
+  if (Cached(folder)) refreshMarks_[CacheKey(folder)] = ++markClock_;
+}
+
+void CCloudSafeBoxMgr::ListingReceived(const std::wstring& folder, const std::vector<CloudFileInfo>& entries,
+                                       uint64_t sentAt) {
+  UpdateListingCache(folder, entries);
+  // The folder's mark is answered by a listing asked after it was set; one asked before it
+  // may have been answered before the change the mark stands for.
+  auto mark = refreshMarks_.find(CacheKey(folder));
+  if (mark != refreshMarks_.end() && mark->second <= sentAt) refreshMarks_.erase(mark);
 }
 
 // ---- changes ----
@@ -385,16 +420,85 @@ bool CCloudSafeBoxMgr::Move(const std::vector<std::wstring>& paths, const std::w
                     std::move(move));
 }
 
-void CCloudSafeBoxMgr::MarkMovedForRefresh(const MoveRequest& move) {
+void CCloudSafeBoxMgr::MarkMovedForRefresh(const MoveRequest& move, bool moved) {
   MarkForRefresh(move.source);
   MarkForRefresh(move.destination);
-  // A moved folder is no longer at its old path: its listing there and those below it
-  // (opened again through Back or Forward) are asked of the service, not shown as they were.
+  // A moved folder is no longer at its old path: what the cache held there is held at its
+  // new place, and its listings are asked of the service when they are next shown. When the
+  // answer was lost, the old path stays, and its next listing tells where the folder is.
+  const std::wstring target = move.destination == L"/" ? L"" : NoTrailingSlash(move.destination);
   for (const auto& folder : move.folders) {
-    const std::wstring old = CacheKey(folder);
+    const std::wstring now = target + L"/" + CCloudCmdGroup::GetFileNameFromPath(folder);
+    if (moved) Relocate(folder, now);
+    const std::wstring key = CacheKey(moved ? now : folder);
     for (const auto& listed : children_)
-      if (listed.first == old || listed.first.starts_with(old + L"/")) refreshMarks_.insert(listed.first);
+      if (AtOrUnder(listed.first, key)) refreshMarks_[listed.first] = ++markClock_;
   }
+}
+
+void CCloudSafeBoxMgr::Relocate(const std::wstring& from, const std::wstring& to) {
+  const std::wstring oldKey = CacheKey(NoTrailingSlash(from)), newKey = CacheKey(to);
+  // Nothing known there (a late listing of a folder relocated since) moves nothing.
+  if (oldKey == L"/" || AtOrUnder(newKey, oldKey) || !files_.count(oldKey)) return;
+  // Keys and paths keep their length when lower-cased: the part below the folder is cut at it.
+  const auto moved = [&](const std::wstring& key) { return newKey + key.substr(oldKey.size()); };
+  // Whatever the cache held at the new place is older than the folder now there.
+  std::erase_if(files_, [&](const auto& entry) { return AtOrUnder(entry.first, newKey); });
+  std::erase_if(children_, [&](const auto& entry) { return AtOrUnder(entry.first, newKey); });
+  std::vector<CloudFileInfo> files;
+  for (auto it = files_.begin(); it != files_.end();) {
+    if (!AtOrUnder(it->first, oldKey)) {
+      ++it;
+      continue;
+    }
+    files.push_back(it->second);
+    files.back().path = to + it->second.path.substr(oldKey.size());
+    it = files_.erase(it);
+  }
+  for (auto& file : files) files_[CacheKey(file.path)] = std::move(file);
+  std::map<std::wstring, std::vector<std::wstring>> lists;
+  for (auto it = children_.begin(); it != children_.end();) {
+    if (!AtOrUnder(it->first, oldKey)) {
+      ++it;
+      continue;
+    }
+    auto& keys = lists[moved(it->first)];
+    for (const auto& key : it->second) keys.push_back(moved(key));
+    it = children_.erase(it);
+  }
+  children_.merge(lists);
+  std::map<std::wstring, uint64_t> marks;
+  for (auto mark = refreshMarks_.begin(); mark != refreshMarks_.end();) {
+    if (!AtOrUnder(mark->first, oldKey)) {
+      ++mark;
+      continue;
+    }
+    marks[moved(mark->first)] = mark->second;
+    mark = refreshMarks_.erase(mark);
+  }
+  refreshMarks_.merge(marks);
+  // The folder leaves its old parent's listing and joins its new parent's.
+  auto left = children_.find(CacheKey(GetRemoteParentPath(NoTrailingSlash(from))));
+  if (left != children_.end()) std::erase(left->second, oldKey);
+  auto joined = children_.find(CacheKey(GetRemoteParentPath(to)));
+  if (joined != children_.end() && std::ranges::find(joined->second, newKey) == joined->second.end())
+    joined->second.push_back(newKey);
+  relocated_[oldKey] = to;
+}
+
+std::wstring CCloudSafeBoxMgr::MovedTo(const std::wstring& path) const {
+  std::wstring now = NoTrailingSlash(path);
+  // Each step follows one move; a folder moved back and forth ends where it was last seen.
+  for (size_t step = 0; step <= relocated_.size(); ++step) {
+    const std::wstring key = CacheKey(now);
+    auto best = relocated_.end();
+    for (auto it = relocated_.begin(); it != relocated_.end(); ++it)
+      if (AtOrUnder(key, it->first) && (best == relocated_.end() || it->first.size() > best->first.size())) best = it;
+    if (best == relocated_.end()) return L"";
+    now = best->second + now.substr(best->first.size());
+    if (Cached(now)) return now;
+  }
+  return L"";
 }
 
 bool CCloudSafeBoxMgr::TransportFromSafeBox(const std::wstring& destination, const std::vector<std::wstring>& paths) {

@@ -145,6 +145,7 @@ bool CCloudSafeBoxMgr::SendCommand(const Send& send) {
   state.value = send.value;
   state.data = send.data;
   state.generation = lockGeneration_;
+  state.marksAt = markClock_;
   CloudCmd* raw = command.get();
   state.command = std::move(command);
   pending_.push_back(std::move(state));
@@ -248,12 +249,12 @@ int CCloudSafeBoxMgr::CommandResult(CloudCmd& command, const std::wstring* folde
   return SAFEBOX_ERR_KEY_INVALID;
 }
 
-bool CCloudSafeBoxMgr::ParsePasswordResult(CloudCmd& command, int& code) {
+bool CCloudSafeBoxMgr::ParsePasswordResult(CloudCmd& command, bool current, int& code) {
   const XmlNode* root = command.ParseResponse();
   if (root) {
     code = 0;
     const int64_t expire = cloudreq::GetAttrInt64(root, "expire", 0);
-    if (!replyStale_) {
+    if (current) {
       keepAliveMs_ = expire > 0 && expire < INT32_MAX / 1000 ? static_cast<int>(expire * 1000) : 0;
       std::wstring key;
       ReadSafeKeyCookie(command, key);
@@ -277,10 +278,14 @@ int CCloudSafeBoxMgr::DispatchReply(CmdState& state) {
       ParseResult(command, code);
       NotifyWindows(WM_SAFEBOX_OPEN_STATE, static_cast<WPARAM>(code), safeKey_.empty() ? 1 : 0);
       break;
-    case kSafeCheckPassword:
-      ParsePasswordResult(command, code);
-      NotifyWindows(WM_SAFEBOX_PASSWORD_RESULT, static_cast<WPARAM>(code), 0);
+    case kSafeCheckPassword: {
+      // Only the answer to the attempt under way acts: one to an attempt typed over, dropped
+      // with its prompt, or sent before a lock or a sign-out opens nothing and tells nothing.
+      const bool current = !replyStale_ && state.value == passwordAttempt_;
+      ParsePasswordResult(command, current, code);
+      if (current) NotifyWindows(WM_SAFEBOX_PASSWORD_RESULT, static_cast<WPARAM>(code), 0);
       break;
+    }
     case kSafeSubfolders:
       ReadSubfolderList(state);
       break;
@@ -322,9 +327,11 @@ int CCloudSafeBoxMgr::DispatchReply(CmdState& state) {
       break;
     case kSafeMove: {
       // Whether it was answered in time or late (then the windows hear it as a refusal of
-      // the old key), a move that went leaves every folder it changed to be listed anew.
+      // the old key), a move that went leaves every folder it changed to be listed anew. So
+      // does one that failed: its answer may be lost (a timeout, a dropped connection) after
+      // the service moved the items, or the service may have moved some before it refused.
       const std::unique_ptr<MoveRequest> move(static_cast<MoveRequest*>(data));
-      if (ParseResult(command, code)) MarkMovedForRefresh(*move);
+      MarkMovedForRefresh(*move, ParseResult(command, code));
       if (replyStale_) code = SAFEBOX_ERR_KEY_INVALID;
       PostRecord(WM_SAFEBOX_MOVE_RESULT, static_cast<WPARAM>(code), new std::wstring(move->source));
       break;
@@ -357,6 +364,7 @@ bool CCloudSafeBoxMgr::CheckPassword(const std::wstring& password) {
   const CString digest = Md5Text(bytes.data(), bytes.size(), 0);
   return SendCommand({.method = L"Authority.checkPass",
                       .kind = kSafeCheckPassword,
+                      .value = ++passwordAttempt_,
                       .post = true,
                       .params = {{"pass", std::wstring(digest.GetString())}}});
 }
@@ -374,6 +382,7 @@ void CCloudSafeBoxMgr::Lock() {
   CleanThumbnails();
   StoreKey(L"");
   ++lockGeneration_;
+  DropPasswordCheck();
   EndTransfersAtLock();
   // What was opened from the box stays readable only while it is open.
   RemoveCachedCopies();
@@ -387,6 +396,7 @@ void CCloudSafeBoxMgr::Reset() {
   children_.clear();
   subfolderNids_.clear();
   refreshMarks_.clear();
+  relocated_.clear();
   cacheDir_.clear();
   CloudFileInfo root;
   root.path = L"/";

@@ -124,7 +124,7 @@ void CCloudSafeBoxMgr::ReadDownloadList(CmdState& state) {
         if (entry.folder) foldersToWalk_.push_back(entry.path);
       }
     }
-    UpdateListingCache(folder, entries);
+    ListingReceived(folder, entries, state.marksAt);
   }
   // A failed listing only loses that folder's content. The answer of a walk dropped since
   // (a cancel, a lock, a new download) takes no step: it would drive the walk that runs now

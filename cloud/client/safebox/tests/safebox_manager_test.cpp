@@ -493,3 +493,66 @@ TEST_F(SafeBoxManagerTest, ALockedBoxSendsNoFileCommandAndAnswersNoneFromTheCach
   EXPECT_EQ(TakeHanded<SafeBoxNameRequest>(renamed.lParam)->result, 0);
   EXPECT_EQ(List(L"/"), (std::vector<std::wstring>{L"b", L"z"}));
 }
+
+// A folder that left its parent's listing takes the listings held below it along, and only
+// those: a sibling whose name merely begins with the same letters keeps its listing.
+TEST_F(SafeBoxManagerTest, AFolderGoneFromItsParentTakesOnlyTheListingsBelowIt) {
+  const auto folder = [](const std::wstring& path) {
+    CloudFileInfo info;
+    info.path = path;
+    info.name = path.substr(path.rfind(L'/') + 1);
+    info.folder = true;
+    return info;
+  };
+  manager.UpdateListingCache(L"/", {folder(L"/A"), folder(L"/ab"), folder(L"/a-b"), folder(L"/a b")});
+  for (const wchar_t* listed : {L"/A", L"/A/x", L"/ab", L"/ab/y", L"/a-b", L"/a b"})
+    manager.UpdateListingCache(listed, {folder(std::wstring(listed) + L"/z")});
+  manager.UpdateListingCache(L"/", {folder(L"/ab"), folder(L"/a-b"), folder(L"/a b")});  // /A is gone
+  const struct {
+    const wchar_t* path;
+    bool kept;
+  } cases[] = {{L"/a", false},   {L"/A/x", false}, {L"/a/X", false}, {L"/ab", true},
+               {L"/ab/y", true}, {L"/a-b", true},  {L"/a b", true}};
+  for (const auto& c : cases) {
+    std::vector<CloudFileInfo> children;
+    EXPECT_EQ(manager.GetCachedChildren(c.path, children), c.kept) << win::WideToUtf8(c.path);
+  }
+}
+
+// A mark sends the folder's next listing to the service; the fresh listing that answers it
+// ends the mark, but a listing asked before the mark was set does not, whenever it comes.
+TEST_F(SafeBoxManagerTest, AMarkEndsWithTheFirstListingAskedAfterIt) {
+  Open();
+  ASSERT_EQ(MakeDir(L"/b"), 0);
+  ASSERT_EQ(MakeDir(L"/m"), 0);
+  List(L"/");
+  EXPECT_TRUE(List(L"/b").empty());
+  const auto sendsOnShow = [&](const wchar_t* path) {
+    EXPECT_TRUE(manager.ListFolder(path, false));
+    const bool sent = manager.PendingCount() == 1;
+    Posted listed;
+    EXPECT_TRUE(WaitFor(WM_SAFEBOX_LISTING, &listed));
+    TakeHanded<std::wstring>(listed.lParam);
+    return sent;
+  };
+  // Marked, listed once, then answered from the cache again.
+  manager.MarkForRefresh(L"/b");
+  EXPECT_TRUE(sendsOnShow(L"/b"));
+  EXPECT_FALSE(sendsOnShow(L"/b")) << "the mark outlived the fresh listing";
+
+  // A listing on its way as /m moves into /b: its answer may predate the move.
+  ASSERT_TRUE(standIn.server.HoldAt("SFile.getNodeListByNid", {.atAnswer = true}));
+  ASSERT_TRUE(manager.ListFolder(L"/b", true));
+  ASSERT_TRUE(standIn.server.WaitHeld("SFile.getNodeListByNid"));
+  ASSERT_TRUE(manager.Move({L"/m"}, L"/b"));
+  Posted moved;
+  ASSERT_TRUE(WaitFor(WM_SAFEBOX_MOVE_RESULT, &moved));
+  EXPECT_EQ(moved.wParam, 0u);
+  TakeHanded<std::wstring>(moved.lParam);
+  ASSERT_TRUE(standIn.server.ReleaseHold("SFile.getNodeListByNid"));
+  Posted early;
+  ASSERT_TRUE(WaitFor(WM_SAFEBOX_LISTING, &early));
+  TakeHanded<std::wstring>(early.lParam);
+  EXPECT_TRUE(sendsOnShow(L"/b")) << "a listing asked before the move ended its mark";
+  EXPECT_FALSE(sendsOnShow(L"/b"));
+}

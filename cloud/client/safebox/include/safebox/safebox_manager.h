@@ -169,7 +169,12 @@ class CCloudSafeBoxMgr {
 
   // ---- the key ----
   bool CheckSafeBoxOpen();
+  // Each call is a new attempt: only the answer to the latest one reaches the windows (and
+  // only it can open the box).
   bool CheckPassword(const std::wstring& password);
+  // The password prompt went away: the answer to its attempt opens nothing and tells nothing.
+  // Lock and Reset drop it too.
+  void DropPasswordCheck() { ++passwordAttempt_; }
   // The keep-alive: a new key or a renewed life (the window's timer 1002 calls it).
   bool SaveSafeKey();
   // Empties the key, cleans the thumbnails, ends the batch's files still waiting for the engine
@@ -284,6 +289,7 @@ class CCloudSafeBoxMgr {
     void* data = nullptr;
     std::unique_ptr<CloudCmd> command;
     int generation = 0;  // lockGeneration_ when sent
+    uint64_t marksAt = 0;  // markClock_ when sent
   };
   // What travels with a move within the box: the folder the items leave (the windows are
   // handed a copy of it), the one they go to, and the moved folders' old paths.
@@ -336,7 +342,8 @@ class CCloudSafeBoxMgr {
   // Drops the walk and, when one ran, tells whoever waits for its end (the copy helper's
   // waiting box) that it ended.
   void EndWalk();
-  bool ParsePasswordResult(CloudCmd& command, int& code);
+  // `current`: the answer is to the attempt under way; only then is its key taken.
+  bool ParsePasswordResult(CloudCmd& command, bool current, int& code);
   // The value of the reply's "safe_key" cookie; false when there is none.
   static bool ReadSafeKeyCookie(CloudCmd& command, std::wstring& key);
   void TakeKeyFrom(CloudCmd& command);
@@ -346,9 +353,20 @@ class CCloudSafeBoxMgr {
   void ReadFolderList(CmdState& state, UINT listed, UINT failed);
   void ReadSubfolderList(CmdState& state);
   void ReadThumbnailList(CmdState& state);
+  // A listing of `folder` asked when markClock_ was `sentAt` came: the cache takes it, and
+  // it clears the folder's mark when it was asked after the mark was set.
+  void ListingReceived(const std::wstring& folder, const std::vector<CloudFileInfo>& entries, uint64_t sentAt);
   // A move that went changed its source, its destination and whatever was listed under a
   // moved folder's old path: each is listed anew when it is next shown.
-  void MarkMovedForRefresh(const MoveRequest& move);
+  // `moved`: the service answered that the move went; otherwise its answer was lost and the
+  // folders may still be where they were.
+  void MarkMovedForRefresh(const MoveRequest& move, bool moved);
+  // The folder `from` is now at `to`: what the cache held at and below it is held there.
+  void Relocate(const std::wstring& from, const std::wstring& to);
+  // Where a folder no longer cached at `path` was moved to (and is cached); "" when unknown.
+  std::wstring MovedTo(const std::wstring& path) const;
+  // The folder a listing's entries sit in ("" for a listing without entries).
+  static std::wstring ListedAt(const XmlNode* root);
   template <class T>
   void PostRecord(UINT message, WPARAM wParam, T* record);
   void FreeData(int kind, void* data, intptr_t value);
@@ -370,7 +388,11 @@ class CCloudSafeBoxMgr {
   HWND replyWnd_ = nullptr;
   std::recursive_mutex notifyLock_;  // the transfer messages are posted from the callback thread
   std::set<HWND> notifyWnds_;
-  std::set<std::wstring> refreshMarks_;
+  // The folders to list anew when next shown, each with markClock_ as it was marked.
+  std::map<std::wstring, uint64_t> refreshMarks_;
+  uint64_t markClock_ = 0;
+  // Folders moved away, by old cache key: the path each was moved to.
+  std::map<std::wstring, std::wstring> relocated_;
   std::list<CmdState> pending_;
   std::wstring safeKey_;
   std::wstring cacheDir_;
@@ -386,6 +408,8 @@ class CCloudSafeBoxMgr {
   // lockGeneration_ of the last refusal of the key (-1: none).
   std::atomic<int> refusedGeneration_{-1};
   bool replyStale_ = false;  // of the reply being dispatched
+  // Counts the password attempts and their drops; a check carries the count it was sent with.
+  intptr_t passwordAttempt_ = 0;
 
   // Transfers. The walk's members under walkLock_; the batch locks itself. The key a waiting
   // item is handed out with is read on the callback thread: keyLock_.

@@ -135,6 +135,7 @@ void CDlgSafeBox::OnTimer(UINT_PTR id) {
 
 void CDlgSafeBox::OnDestroy() {
   for (UINT_PTR id : {kWebDoneTimer, kWebVerifyTimer, kKeepKeyTimer}) KillDialogTimer(id);
+  if (m_nPage == SAFEBOX_PAGE_PASSWORD) m_manager.DropPasswordCheck();
   m_nPage = SAFEBOX_PAGE_NONE;
   m_pageWnds.clear();
   LeaveSafeBoxNotices(m_manager, m_hWnd);
@@ -172,7 +173,11 @@ LRESULT CDlgSafeBox::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_VIEW_DEACTIVATED:
       if (m_bActive) m_pHost->SetStatusIcon(nullptr);  // the selection's icon leaves with the tab
       m_bActive = 0;
-      if (m_nPage == SAFEBOX_PAGE_PASSWORD) m_nPage = SAFEBOX_PAGE_NONE;
+      if (m_nPage == SAFEBOX_PAGE_PASSWORD) {
+        // The prompt leaves with the tab: a check still on its way opens nothing.
+        m_manager.DropPasswordCheck();
+        m_nPage = SAFEBOX_PAGE_NONE;
+      }
       return 0;
     case WM_LOCK_SAFEBOX:
       if (m_nPage == SAFEBOX_PAGE_FILES && m_pageFiles.GetHWND() != nullptr)

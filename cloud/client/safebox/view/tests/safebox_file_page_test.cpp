@@ -2829,3 +2829,63 @@ TEST_F(SafeBoxFilePageTest, ThePathBarsDropDownShowsNothingOfALockedBox) {
   path->SetDownArrowImage(TUIImageInfo{});
   EXPECT_EQ(manager.PendingCount(), 0u);
 }
+
+// The user visits /x, goes back, moves x into /b and then asks for x again with Forward: the
+// folder is shown at its new place with what it holds, and the path bar names that place.
+// When the move's answer was lost but the service moved it (the other case), the folder's
+// listing tells where it is now.
+TEST_F(SafeBoxFilePageTest, ForwardToAMovedFolderShowsItAtItsNewPlace) {
+  NewFolder(L"b");
+  const auto settled = [&] { return manager.PendingCount() == 0 && !Files().RelistPending(); };
+  const auto press = [&](int button) {
+    ASSERT_TRUE(Files().GetControl(button)->IsEnabled());
+    dlgtest::Click(Files(), button);
+  };
+  const auto answered = [&](const std::wstring& folder) { ASSERT_NO_FATAL_FAILURE(MoveIntoB(folder)); };
+  const auto answerLost = [&](const std::wstring& folder) {
+    skydesk::CloudFileInfo moved, target;
+    ASSERT_TRUE(manager.GetCachedFileInfo(L"/" + folder, moved));
+    ASSERT_TRUE(manager.GetCachedFileInfo(L"/b", target));
+    // Every try of the move loses its connection.
+    ASSERT_TRUE(standIn.server.SetFault({.method = "SFile.move", .count = 10, .drop = true}));
+    host.messages.clear();
+    ASSERT_NO_FATAL_FAILURE(MoveIntoB(folder));
+    ASSERT_TRUE(PumpUntil([&] { return !host.messages.empty() && settled(); }));
+    EXPECT_NE(host.messages.back().text, L"移动成功");
+    ASSERT_TRUE(standIn.server.ClearFaults());
+    // The service had moved it all the same.
+    EXPECT_EQ(standIn.client
+                  ->Call("SFile.move", {{"safe_key", win::WideToUtf8(manager.GetSafeKey())},
+                                        {"nids", std::to_string(moved.nid)},
+                                        {"dst_nid", std::to_string(target.nid)}})
+                  .Attr("errno"),
+              "0");
+  };
+  const struct {
+    const char* what;
+    const wchar_t* folder;
+    std::function<void(const std::wstring&)> move;
+  } cases[] = {{"the move answered", L"x", answered}, {"the move's answer lost", L"y", answerLost}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::wstring folder = c.folder;
+    NewFolder(folder);
+    OpenRow(folder);
+    ASSERT_TRUE(ListedInto(L"/" + folder));
+    NewFolder(L"inner");
+    ASSERT_NO_FATAL_FAILURE(press(CSafeBoxChildOfFileDlg::kBack));
+    ASSERT_TRUE(ListedInto(L"/"));
+    ASSERT_TRUE(PumpUntil(settled));
+    ASSERT_NO_FATAL_FAILURE(c.move(folder));
+    ASSERT_TRUE(PumpUntil(settled));
+
+    ASSERT_NO_FATAL_FAILURE(press(CSafeBoxChildOfFileDlg::kForward));
+    ASSERT_TRUE(ListedInto(L"/b/" + folder));
+    EXPECT_EQ(Rows(), std::vector<std::wstring>{L"inner"});
+    auto* bar = dynamic_cast<CUIFilePathCtrl*>(Files().GetControl(CSafeBoxChildOfFileDlg::kPathBar));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->GetPath(), L"我的文件保险箱\\b\\" + folder);
+    Files().NavigateTo(L"/", false, false, false);
+    ASSERT_TRUE(ListedInto(L"/"));
+  }
+}

@@ -443,3 +443,67 @@ TEST_F(SafeBoxWindowTest, TheWelcomeAndPasswordPagesCountTheirButtonsAndAnEmptie
   EXPECT_EQ(ErrorLine(), L"请输入安全密码");
   EXPECT_EQ(manager.PendingCount(), 0u);
 }
+
+// The service's answer to a password check reaches the page only while its attempt is the one
+// under way: after the person typed again, left the tab, or the box was locked or the user
+// signed out meanwhile, the old answer neither opens the box nor shows its message.
+TEST_F(SafeBoxWindowTest, OnlyTheAnswerToThePasswordAttemptUnderWayActs) {
+  const std::wstring wrong = L"密码错误";
+  const auto sentAndHeld = [&](const std::wstring& password) {
+    ASSERT_TRUE(standIn.server.HoldAt("Authority.checkPass", {.atAnswer = true}));
+    Enter(password);
+    ASSERT_TRUE(PumpUntil([&] { return standIn.server.WaitHeld("Authority.checkPass", 0); }));
+  };
+  const auto typedAgain = [&](const std::wstring& password, int page) {
+    return [&, password, page] {
+      Enter(password);
+      ASSERT_TRUE(PageIs(page));
+      ASSERT_TRUE(PumpUntil([&] { return manager.PendingCount() == 1 && SafeBoxMessagesHandled(); }));
+    };
+  };
+  const struct {
+    const char* what;
+    const wchar_t* held;
+    std::function<void()> meanwhile;
+    int page;  // after the old answer came
+    std::wstring error;
+  } cases[] = {
+      {"a wrong one typed over by the right one", L"wrong", typedAgain(L"密码pw", skydesk::SAFEBOX_PAGE_FILES),
+       skydesk::SAFEBOX_PAGE_FILES, L""},
+      {"the right one typed over by a wrong one", L"密码pw", typedAgain(L"wrong", skydesk::SAFEBOX_PAGE_PASSWORD),
+       skydesk::SAFEBOX_PAGE_PASSWORD, wrong},
+      {"the tab left", L"密码pw",
+       [&] {
+         PostMessageW(Hwnd(), skydesk::WM_VIEW_DEACTIVATED, 0, 0);
+         ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_NONE));
+       },
+       skydesk::SAFEBOX_PAGE_NONE, L""},
+      {"the box locked", L"wrong", [&] { manager.Lock(); }, skydesk::SAFEBOX_PAGE_PASSWORD, L""},
+      {"the user signed out", L"wrong", [&] { manager.Reset(); }, skydesk::SAFEBOX_PAGE_PASSWORD, L""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Each case begins on the password page of a locked box, with no wrong tries counted.
+    ASSERT_TRUE(standIn.server.EnableSafeBox(kMe, "密码pw"));
+    if (window->Page() == skydesk::SAFEBOX_PAGE_FILES) dlgtest::Click(Files(), CSafeBoxChildOfFileDlg::kLock);
+    if (window->Page() == skydesk::SAFEBOX_PAGE_NONE) Activate();
+    ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_PASSWORD));
+    ASSERT_TRUE(PumpUntil([&] { return manager.PendingCount() == 0 && SafeBoxMessagesHandled(); }));
+    Common().SetControlText(CSafeBoxChildOfCommonDlg::kError, L"");
+    const bool openBefore = !manager.IsLocked();
+
+    ASSERT_NO_FATAL_FAILURE(sentAndHeld(c.held));
+    ASSERT_NO_FATAL_FAILURE(c.meanwhile());
+    const bool openMeanwhile = !manager.IsLocked();
+    const std::wstring errorMeanwhile = ErrorLine();
+    ASSERT_TRUE(standIn.server.ReleaseHold("Authority.checkPass"));
+    ASSERT_TRUE(PumpUntil([&] { return manager.PendingCount() == 0; }));
+    ASSERT_TRUE(PumpUntil(SafeBoxMessagesHandled));  // what the old answer posted has run
+
+    EXPECT_FALSE(openBefore);
+    EXPECT_EQ(window->Page(), c.page);
+    EXPECT_EQ(!manager.IsLocked(), openMeanwhile) << "the old answer opened or locked the box";
+    EXPECT_EQ(ErrorLine(), c.error);
+    EXPECT_EQ(ErrorLine(), errorMeanwhile) << "the old answer changed the message";
+  }
+}
