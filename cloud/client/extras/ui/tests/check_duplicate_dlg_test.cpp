@@ -52,6 +52,26 @@ std::vector<FileSpec> SevenCopies() {
   };
 }
 
+// The window closed as a person closes it: a click on the close button of its caption band.
+void CloseWithItsButton(CCheckDuplicateFileDlg& dlg) {
+  const HWND hwnd = dlg.GetHWND();
+  ASSERT_NO_FATAL_FAILURE(
+      extrastest::PressThroughTheWindow(dlg.GetPaintManager(), dlg.FindControl(L"BtnClose"), "duplicate check window"));
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return !IsWindow(hwnd); }, std::chrono::seconds(60), Pump))
+      << "a click on the close button left the window open";
+}
+
+// A double click of the mouse on the caption band, where no control lies.
+void DoubleClickTheCaption(CCheckDuplicateFileDlg& dlg) {
+  const HWND hwnd = dlg.GetHWND();
+  const POINT at{300, 30};
+  POINT screen = at;
+  ClientToScreen(hwnd, &screen);
+  ASSERT_EQ(SendMessageW(hwnd, WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y)), HTCAPTION)
+      << "(" << at.x << "," << at.y << ") is not on the caption band";
+  ASSERT_TRUE(DoubleClickThroughTheWindow(hwnd, at.x, at.y)) << "the window has no widget";
+}
+
 class CheckDuplicateDlgTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -254,8 +274,7 @@ TEST_F(CheckDuplicateDlgTest, BadAndLateNoticesAreHandledWithoutLeaksOrCrashes) 
   // back itself, so nothing here may touch it.
   Click(L"BtnScanAll");
   ASSERT_TRUE(win::testing::PumpUntil([&] { return dlg->IsScanning(); }, std::chrono::seconds(60), Pump));
-  SendMessageW(dlg->GetHWND(), WM_CLOSE, 0, 0);
-  EXPECT_FALSE(IsWindow(dlg->GetHWND()));
+  ASSERT_NO_FATAL_FAILURE(CloseWithItsButton(*dlg));
   EXPECT_GE(engine.stops, 2);
 }
 
@@ -855,8 +874,7 @@ TEST(CheckDuplicateDlgSettingsTest, ColumnWidthsAreKeptAndAMaximisedWindowStores
     const std::vector<int> w = widths(dlg);
     EXPECT_EQ((std::vector<int>{w[0], w[1], w[3], w[4]}), (std::vector<int>{30, 185, 140, 50}));
     dlg.List()->SetColumnWidth(1, 222);
-    SendMessageW(dlg.GetHWND(), WM_CLOSE, 0, 0);
-    ASSERT_FALSE(IsWindow(dlg.GetHWND()));
+    ASSERT_NO_FATAL_FAILURE(CloseWithItsButton(dlg));
   }
   EXPECT_EQ(config.GetDuplicateListFileNameWidth(), 222);
   EXPECT_EQ(config.GetDuplicateListFileSizeWidth(), 50);
@@ -869,22 +887,22 @@ TEST(CheckDuplicateDlgSettingsTest, ColumnWidthsAreKeptAndAMaximisedWindowStores
   CCheckDuplicateFileDlg dlg(&engine, &host, &config);
   ASSERT_NE(dlg.Create(nullptr), nullptr);
   EXPECT_EQ(dlg.List()->GetColumnWidth(1), 222);
-  SendMessageW(dlg.GetHWND(), WM_NCLBUTTONDBLCLK, HTCAPTION, 0);
+  ASSERT_NO_FATAL_FAILURE(DoubleClickTheCaption(dlg));
   ASSERT_TRUE(win::testing::PumpUntil([&] { return IsZoomed(dlg.GetHWND()) != FALSE; }, std::chrono::seconds(60), Pump));
   EXPECT_EQ(dlg.FindButton(L"BtnMax")->GetToolTip(), CStdString(L"恢复"));
   dlg.List()->SetColumnWidth(1, 300);
-  SendMessageW(dlg.GetHWND(), WM_NCLBUTTONDBLCLK, HTCAPTION, 0);
+  ASSERT_NO_FATAL_FAILURE(DoubleClickTheCaption(dlg));
   ASSERT_TRUE(win::testing::PumpUntil([&] { return !IsZoomed(dlg.GetHWND()); }, std::chrono::seconds(60), Pump));
   EXPECT_EQ(dlg.FindButton(L"BtnMax")->GetToolTip(), CStdString(L"最大化"));
   EXPECT_EQ(dlg.List()->GetColumnWidth(1), 222) << "back from maximised: the widths of the normal window";
   // Maximised again and closed: nothing is stored.
   dlg.List()->SetColumnWidth(1, 260);
-  SendMessageW(dlg.GetHWND(), WM_NCLBUTTONDBLCLK, HTCAPTION, 0);
+  ASSERT_NO_FATAL_FAILURE(DoubleClickTheCaption(dlg));
   ASSERT_TRUE(win::testing::PumpUntil([&] { return IsZoomed(dlg.GetHWND()) != FALSE; }, std::chrono::seconds(60), Pump));
   dlg.List()->SetColumnWidth(1, 333);
   RECT zoomed{};
   GetWindowRect(dlg.GetHWND(), &zoomed);
-  SendMessageW(dlg.GetHWND(), WM_CLOSE, 0, 0);
+  ASSERT_NO_FATAL_FAILURE(CloseWithItsButton(dlg));
   EXPECT_EQ(config.GetDuplicateListFileNameWidth(), 222);
   EXPECT_EQ(widthOf(config.GetDuplicateDialogRect()), width);
   EXPECT_NE(zoomed.right - zoomed.left, width);
