@@ -823,6 +823,56 @@ TEST_F(CheckDuplicateDlgTest, AFolderThatGotAFileSinceTheScanIsNotDeleted) {
   EXPECT_EQ(host.boxes[0].text, L"有1个文件夹已不是空文件夹，没有删除。");
 }
 
+// In the empty-folder window the user clears every check, checks them all again, clears them
+// and checks one row's box: with nothing checked there is nothing to delete, and only the
+// folder left checked goes.
+TEST_F(CheckDuplicateDlgTest, OnlyTheFoldersLeftCheckedInTheEmptyFolderWindowAreDeleted) {
+  const fs::path m = dir / "mirror";
+  for (const char* folder : {"a", "b", "c"}) fs::create_directories(m / folder);
+  std::ofstream(m / "keep.txt") << "x";
+  const std::wstring b = win::Utf8ToWide((m / "b").string());
+  host.onModal = [&](CWindowWnd& window) {
+    auto* empty = dynamic_cast<CDlgEmptyFolderModal*>(&window);
+    ASSERT_NE(empty, nullptr);
+    std::vector<std::wstring> listed;
+    ASSERT_NO_FATAL_FAILURE(duptest::ReadEmptyFolderRows(*empty, &listed));
+    const auto at = std::find(listed.begin(), listed.end(), b);
+    ASSERT_NE(at, listed.end());
+    auto* rowB = static_cast<CUIDuplicateListItem*>(empty->List()->GetItemAt(static_cast<int>(at - listed.begin())));
+    CUIPaintManager& pm = empty->GetPaintManager();
+    auto press = [&](LPCWSTR name, int type) {
+      extrastest::PressThroughTheWindow(pm, empty->FindControl(name), "empty folder window", type);
+    };
+    auto checked = [&] {
+      std::vector<bool> out;
+      for (int i = 0; i < empty->List()->GetCount(); ++i) out.push_back(static_cast<CUIDuplicateListItem*>(empty->List()->GetItemAt(i))->GetCheck());
+      return out;
+    };
+    ASSERT_NO_FATAL_FAILURE(press(L"LinkCancelAllSelected", NotifyLink));
+    EXPECT_EQ(checked(), std::vector<bool>(3, false));
+    EXPECT_TRUE(empty->Selected().empty());
+    EXPECT_FALSE(empty->IsControlEnabled(L"BtnDeleteFile")) << "nothing is checked to delete";
+    ASSERT_NO_FATAL_FAILURE(press(L"LinkSelectAll", NotifyLink));
+    EXPECT_EQ(checked(), std::vector<bool>(3, true));
+    EXPECT_EQ(empty->Selected().size(), 3u);
+    ASSERT_NO_FATAL_FAILURE(press(L"LinkCancelAllSelected", NotifyLink));
+    ASSERT_NO_FATAL_FAILURE(extrastest::ClickCheckBox(pm, rowB, "empty folder window"));
+    EXPECT_EQ(empty->Selected(), std::vector<std::wstring>{b});
+    extrastest::PressThroughTheWindow(pm, empty->FindControl(L"BtnDeleteFile"), "empty folder window", NotifyClick,
+                                      false, false);
+  };
+  Click(L"EmptyFolderAutoDelete", NotifyLink);
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return host.modalRuns == 1 && !host.boxes.empty(); },
+                                      std::chrono::seconds(60), Pump));
+  ASSERT_EQ(host.recycled.size(), 1u);
+  EXPECT_EQ(host.recycled[0], std::vector<std::wstring>{b});
+  EXPECT_FALSE(fs::exists(m / "b"));
+  EXPECT_TRUE(fs::is_directory(m / "a"));
+  EXPECT_TRUE(fs::is_directory(m / "c"));
+  ASSERT_EQ(host.boxes.size(), 1u);
+  EXPECT_EQ(host.boxes[0].text, L"恭喜，成功删除1个空文件夹");
+}
+
 TEST_F(CheckDuplicateDlgTest, TheCaptionBandDragsItsButtonsClickAndTheFrameSizes) {
   RECT rc{};
   GetClientRect(dlg->GetHWND(), &rc);
