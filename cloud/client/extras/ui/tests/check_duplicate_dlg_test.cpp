@@ -52,6 +52,26 @@ std::vector<FileSpec> SevenCopies() {
   };
 }
 
+// The window closed as a person closes it: a click on the close button of its caption band.
+void CloseWithItsButton(CCheckDuplicateFileDlg& dlg) {
+  const HWND hwnd = dlg.GetHWND();
+  ASSERT_NO_FATAL_FAILURE(
+      extrastest::PressThroughTheWindow(dlg.GetPaintManager(), dlg.FindControl(L"BtnClose"), "duplicate check window"));
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return !IsWindow(hwnd); }, std::chrono::seconds(60), Pump))
+      << "a click on the close button left the window open";
+}
+
+// A double click of the mouse on the caption band, where no control lies.
+void DoubleClickTheCaption(CCheckDuplicateFileDlg& dlg) {
+  const HWND hwnd = dlg.GetHWND();
+  const POINT at{300, 30};
+  POINT screen = at;
+  ClientToScreen(hwnd, &screen);
+  ASSERT_EQ(SendMessageW(hwnd, WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y)), HTCAPTION)
+      << "(" << at.x << "," << at.y << ") is not on the caption band";
+  ASSERT_TRUE(DoubleClickThroughTheWindow(hwnd, at.x, at.y)) << "the window has no widget";
+}
+
 class CheckDuplicateDlgTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -254,8 +274,7 @@ TEST_F(CheckDuplicateDlgTest, BadAndLateNoticesAreHandledWithoutLeaksOrCrashes) 
   // back itself, so nothing here may touch it.
   Click(L"BtnScanAll");
   ASSERT_TRUE(win::testing::PumpUntil([&] { return dlg->IsScanning(); }, std::chrono::seconds(60), Pump));
-  SendMessageW(dlg->GetHWND(), WM_CLOSE, 0, 0);
-  EXPECT_FALSE(IsWindow(dlg->GetHWND()));
+  ASSERT_NO_FATAL_FAILURE(CloseWithItsButton(*dlg));
   EXPECT_GE(engine.stops, 2);
 }
 
@@ -804,6 +823,56 @@ TEST_F(CheckDuplicateDlgTest, AFolderThatGotAFileSinceTheScanIsNotDeleted) {
   EXPECT_EQ(host.boxes[0].text, L"有1个文件夹已不是空文件夹，没有删除。");
 }
 
+// In the empty-folder window the user clears every check, checks them all again, clears them
+// and checks one row's box: with nothing checked there is nothing to delete, and only the
+// folder left checked goes.
+TEST_F(CheckDuplicateDlgTest, OnlyTheFoldersLeftCheckedInTheEmptyFolderWindowAreDeleted) {
+  const fs::path m = dir / "mirror";
+  for (const char* folder : {"a", "b", "c"}) fs::create_directories(m / folder);
+  std::ofstream(m / "keep.txt") << "x";
+  const std::wstring b = win::Utf8ToWide((m / "b").string());
+  host.onModal = [&](CWindowWnd& window) {
+    auto* empty = dynamic_cast<CDlgEmptyFolderModal*>(&window);
+    ASSERT_NE(empty, nullptr);
+    std::vector<std::wstring> listed;
+    ASSERT_NO_FATAL_FAILURE(duptest::ReadEmptyFolderRows(*empty, &listed));
+    const auto at = std::find(listed.begin(), listed.end(), b);
+    ASSERT_NE(at, listed.end());
+    auto* rowB = static_cast<CUIDuplicateListItem*>(empty->List()->GetItemAt(static_cast<int>(at - listed.begin())));
+    CUIPaintManager& pm = empty->GetPaintManager();
+    auto press = [&](LPCWSTR name, int type) {
+      extrastest::PressThroughTheWindow(pm, empty->FindControl(name), "empty folder window", type);
+    };
+    auto checked = [&] {
+      std::vector<bool> out;
+      for (int i = 0; i < empty->List()->GetCount(); ++i) out.push_back(static_cast<CUIDuplicateListItem*>(empty->List()->GetItemAt(i))->GetCheck());
+      return out;
+    };
+    ASSERT_NO_FATAL_FAILURE(press(L"LinkCancelAllSelected", NotifyLink));
+    EXPECT_EQ(checked(), std::vector<bool>(3, false));
+    EXPECT_TRUE(empty->Selected().empty());
+    EXPECT_FALSE(empty->IsControlEnabled(L"BtnDeleteFile")) << "nothing is checked to delete";
+    ASSERT_NO_FATAL_FAILURE(press(L"LinkSelectAll", NotifyLink));
+    EXPECT_EQ(checked(), std::vector<bool>(3, true));
+    EXPECT_EQ(empty->Selected().size(), 3u);
+    ASSERT_NO_FATAL_FAILURE(press(L"LinkCancelAllSelected", NotifyLink));
+    ASSERT_NO_FATAL_FAILURE(extrastest::ClickCheckBox(pm, rowB, "empty folder window"));
+    EXPECT_EQ(empty->Selected(), std::vector<std::wstring>{b});
+    extrastest::PressThroughTheWindow(pm, empty->FindControl(L"BtnDeleteFile"), "empty folder window", NotifyClick,
+                                      false, false);
+  };
+  Click(L"EmptyFolderAutoDelete", NotifyLink);
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return host.modalRuns == 1 && !host.boxes.empty(); },
+                                      std::chrono::seconds(60), Pump));
+  ASSERT_EQ(host.recycled.size(), 1u);
+  EXPECT_EQ(host.recycled[0], std::vector<std::wstring>{b});
+  EXPECT_FALSE(fs::exists(m / "b"));
+  EXPECT_TRUE(fs::is_directory(m / "a"));
+  EXPECT_TRUE(fs::is_directory(m / "c"));
+  ASSERT_EQ(host.boxes.size(), 1u);
+  EXPECT_EQ(host.boxes[0].text, L"恭喜，成功删除1个空文件夹");
+}
+
 TEST_F(CheckDuplicateDlgTest, TheCaptionBandDragsItsButtonsClickAndTheFrameSizes) {
   RECT rc{};
   GetClientRect(dlg->GetHWND(), &rc);
@@ -855,8 +924,7 @@ TEST(CheckDuplicateDlgSettingsTest, ColumnWidthsAreKeptAndAMaximisedWindowStores
     const std::vector<int> w = widths(dlg);
     EXPECT_EQ((std::vector<int>{w[0], w[1], w[3], w[4]}), (std::vector<int>{30, 185, 140, 50}));
     dlg.List()->SetColumnWidth(1, 222);
-    SendMessageW(dlg.GetHWND(), WM_CLOSE, 0, 0);
-    ASSERT_FALSE(IsWindow(dlg.GetHWND()));
+    ASSERT_NO_FATAL_FAILURE(CloseWithItsButton(dlg));
   }
   EXPECT_EQ(config.GetDuplicateListFileNameWidth(), 222);
   EXPECT_EQ(config.GetDuplicateListFileSizeWidth(), 50);
@@ -869,22 +937,22 @@ TEST(CheckDuplicateDlgSettingsTest, ColumnWidthsAreKeptAndAMaximisedWindowStores
   CCheckDuplicateFileDlg dlg(&engine, &host, &config);
   ASSERT_NE(dlg.Create(nullptr), nullptr);
   EXPECT_EQ(dlg.List()->GetColumnWidth(1), 222);
-  SendMessageW(dlg.GetHWND(), WM_NCLBUTTONDBLCLK, HTCAPTION, 0);
+  ASSERT_NO_FATAL_FAILURE(DoubleClickTheCaption(dlg));
   ASSERT_TRUE(win::testing::PumpUntil([&] { return IsZoomed(dlg.GetHWND()) != FALSE; }, std::chrono::seconds(60), Pump));
   EXPECT_EQ(dlg.FindButton(L"BtnMax")->GetToolTip(), CStdString(L"恢复"));
   dlg.List()->SetColumnWidth(1, 300);
-  SendMessageW(dlg.GetHWND(), WM_NCLBUTTONDBLCLK, HTCAPTION, 0);
+  ASSERT_NO_FATAL_FAILURE(DoubleClickTheCaption(dlg));
   ASSERT_TRUE(win::testing::PumpUntil([&] { return !IsZoomed(dlg.GetHWND()); }, std::chrono::seconds(60), Pump));
   EXPECT_EQ(dlg.FindButton(L"BtnMax")->GetToolTip(), CStdString(L"最大化"));
   EXPECT_EQ(dlg.List()->GetColumnWidth(1), 222) << "back from maximised: the widths of the normal window";
   // Maximised again and closed: nothing is stored.
   dlg.List()->SetColumnWidth(1, 260);
-  SendMessageW(dlg.GetHWND(), WM_NCLBUTTONDBLCLK, HTCAPTION, 0);
+  ASSERT_NO_FATAL_FAILURE(DoubleClickTheCaption(dlg));
   ASSERT_TRUE(win::testing::PumpUntil([&] { return IsZoomed(dlg.GetHWND()) != FALSE; }, std::chrono::seconds(60), Pump));
   dlg.List()->SetColumnWidth(1, 333);
   RECT zoomed{};
   GetWindowRect(dlg.GetHWND(), &zoomed);
-  SendMessageW(dlg.GetHWND(), WM_CLOSE, 0, 0);
+  ASSERT_NO_FATAL_FAILURE(CloseWithItsButton(dlg));
   EXPECT_EQ(config.GetDuplicateListFileNameWidth(), 222);
   EXPECT_EQ(widthOf(config.GetDuplicateDialogRect()), width);
   EXPECT_NE(zoomed.right - zoomed.left, width);

@@ -1,10 +1,11 @@
 // Stand-ins for the duplicate-file check's engine and application: a result array made from
 // a table of files (each array counted when it is given back), a mirror catalogue over a
-// folder on disk, scripted message-box answers and a recycle step that removes what the
-// test lets it.
+// folder on disk, scripted message-box answers, a recycle step that removes what the test
+// lets it, and modal runs in which the test acts as the user.
 #pragma once
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "binding/zeroze_impl.h"
+#include "dialogs_test_support.h"
 #include "extras/check_duplicate_dlg.h"
 #include "extras/duplicate_services.h"
 #include "foundation/posted_records.h"
@@ -237,13 +239,26 @@ class FakeHost : public extras::IDuplicateHost {
     boxes.push_back({text, caption, flags});
     return answer;
   }
+  // The window runs modally as the program runs it (its owner disabled meanwhile), and
+  // `onModal` acts on it from inside that run once it shows. A window still open a minute
+  // later fails the test and is closed, so that the run ends.
   void RunModal(CWindowWnd& window) override {
     ++modalRuns;
-    if (onModal) onModal(window);
-    for (int i = 0; i < 400 && IsWindow(window.GetHWND()); ++i) {
-      Pump();
-      Sleep(2);
-    }
+    const HWND hwnd = window.GetHWND();
+    dlgtest::ModalWatch person;
+    if (onModal)
+      person.Watch([hwnd] { return IsWindowVisible(hwnd) ? hwnd : nullptr; }, [&](HWND) { onModal(window); });
+    dlgtest::Recorder guard;
+    EXPECT_NE(guard.Create(nullptr, L"", WS_POPUP, 0, 0, 0, 10, 10), nullptr);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    guard.hook = [&](UINT msg, WPARAM, LPARAM) {
+      if (msg != WM_TIMER || !IsWindow(hwnd) || std::chrono::steady_clock::now() < until) return;
+      ADD_FAILURE() << "the modal window was never closed";
+      DestroyWindow(hwnd);
+    };
+    SetTimer(guard.GetHWND(), 1, 100, nullptr);
+    window.ShowModal();
+    DestroyWindow(guard.GetHWND());
   }
   void RecordStatEvent(int id) override { stats.push_back(id); }
 
@@ -263,16 +278,29 @@ class FakeHost : public extras::IDuplicateHost {
   std::vector<int> stats;
 };
 
-// What a modal run of the empty-folder window does when the user deletes at once: the
-// folders it lists go to `listed`, then its delete button is clicked.
+// The folders the empty-folder window lists (its rows' local paths), each row checked as the
+// window opens, and what it will delete: all of them.
+inline void ReadEmptyFolderRows(extras::CDlgEmptyFolderModal& empty, std::vector<std::wstring>* listed) {
+  listed->clear();
+  CUIList* list = empty.List();
+  ASSERT_NE(list, nullptr) << "the empty folder window has no list";
+  for (int i = 0; i < list->GetCount(); ++i) {
+    auto* row = dynamic_cast<extras::CUIDuplicateListItem*>(list->GetItemAt(i));
+    ASSERT_NE(row, nullptr) << "row " << i;
+    EXPECT_TRUE(row->GetCheck()) << "row " << i << " opens unchecked";
+    listed->push_back(row->GetText().GetData());
+  }
+  EXPECT_EQ(empty.Selected(), *listed) << "what the window deletes is not what it lists";
+}
+
+// What the user does in the empty-folder window's modal run to delete at once: the folders
+// it lists go to `listed`, then a click on its delete button, which the run takes.
 inline void DeleteInEmptyFolderWindow(CWindowWnd& window, std::vector<std::wstring>* listed) {
   auto* empty = dynamic_cast<extras::CDlgEmptyFolderModal*>(&window);
-  ASSERT_NE(empty, nullptr);
-  *listed = empty->Selected();
-  CUIControl* button = empty->FindControl(L"BtnDeleteFile");
-  ASSERT_NE(button, nullptr);
-  EXPECT_TRUE(button->IsEnabled());
-  extrastest::PressThroughTheWindow(empty->GetPaintManager(), button, "empty folder window");
+  ASSERT_NE(empty, nullptr) << "the modal window is not the empty folder window";
+  ASSERT_NO_FATAL_FAILURE(ReadEmptyFolderRows(*empty, listed));
+  extrastest::PressThroughTheWindow(empty->GetPaintManager(), empty->FindControl(L"BtnDeleteFile"),
+                                    "empty folder window", NotifyClick, false, false);
 }
 
 }  // namespace duptest
