@@ -17,6 +17,7 @@ namespace {
 constexpr wchar_t kStrExitInstall[] = L"退出安装";                                   // 130
 constexpr wchar_t kStrPreparing[] = L"正在准备中...";                                  // 131
 constexpr wchar_t kStrDamaged[] = L"安装包不完整或被破坏,请从Vexa云盘主页重新下载";  // 132
+constexpr wchar_t kStrWriteFailed[] = L"安装文件无法写入，请检查安装目录后重新安装";
 constexpr wchar_t kStrInstallNow[] = L"立即安装";                                      // 133
 constexpr wchar_t kStrClientRunning[] = L"检测到Vexa云盘正在运行，继续安装将先关闭它";  // 134
 constexpr wchar_t kStrSameVersion[] = L"您已经安装了相同版本的Vexa云盘";              // 135
@@ -458,10 +459,10 @@ void CMainDlg::ShowReady() {
   Repaint();
 }
 
-void CMainDlg::ShowFailed() {
+void CMainDlg::ShowFailed(bool writeFailed) {
   for (int id : {kIdExpand, kIdCollapse, kIdCustomLink}) Show(id, false);
   ShowAgreementRow(false);
-  ShowMessageLine(kStrDamaged, kOrange);
+  ShowMessageLine(writeFailed ? kStrWriteFailed : kStrDamaged, kOrange);
   Show(kIdMainButton, true);
   EnableWindow(mainButton_, TRUE);
   mainButton_.SetCaptionColor(kWhite);

@@ -147,6 +147,15 @@ struct WindowRun {
     }
     return GetFocus() == C(id);
   }
+  // Selects the edit's text and types over it, key by key, as a person does.
+  void TypeOver(int id, const std::wstring& text) {
+    SetFocus(C(id));
+    win::PressKey(VK_CONTROL, true);
+    Key(Qt::Key_A, QStringLiteral("\x01"), Qt::ControlModifier);
+    win::PressKey(VK_CONTROL, false);
+    Key(Qt::Key_Delete);
+    for (wchar_t c : text) Key(Qt::Key_unknown, QString::fromWCharArray(&c, 1));
+  }
   void TypeFolder(const std::wstring& folder) {
     SetWindowTextW(C(kIdFolderEdit), folder.c_str());
     SendMessageW(Dlg()->GetHWND(), WM_COMMAND, MAKEWPARAM(kIdFolderEdit, EN_CHANGE),
@@ -491,7 +500,8 @@ TEST(InstallWindow, AnUpgradeTheDiskCannotHoldIsRefusedBeforeAnythingChanges) {
 }
 
 // An upgrade whose files cannot all be put in place (the last one's folder is taken by a
-// file) shows the failure page, pressed with the keyboard, and the older client stays whole.
+// file) shows the failure page, pressed with the keyboard, blaming the folder and not the
+// payload, and the older client stays whole.
 TEST(InstallWindow, AnUpgradeThatFailsPartWayShowsTheFailureAndKeepsTheOlderClient) {
   WindowRun run;
   std::map<std::string, std::string> before;
@@ -507,7 +517,38 @@ TEST(InstallWindow, AnUpgradeThatFailsPartWayShowsTheFailureAndKeepsTheOlderClie
   run.Key(Qt::Key_Return, QStringLiteral("\r"));
   ASSERT_TRUE(run.PumpUntil([&] { return Text(run.C(kIdMainButton)) == L"退出安装"; }));
   EXPECT_TRUE(run.Visible(kIdMessageLine));
+  EXPECT_EQ(Text(run.C(kIdMessageLine)), L"安装文件无法写入，请检查安装目录后重新安装");
   EXPECT_EQ(FamilyFiles(run.DefaultFolder()), before);
+  run.Key(Qt::Key_Return, QStringLiteral("\r"));
+  ASSERT_TRUE(run.Ended());
+  run.app->FinishRun();
+  EXPECT_TRUE(HasType(run.tree.Pings(), "installfail"));
+}
+
+// A chosen folder that passes the writable test but cannot take the family (a file holds the
+// name of one of its folders): the failure page says the files could not be written there, not
+// that the payload is damaged, which would send the user to download a sound package again.
+// What the folder held stays as it was.
+TEST(InstallWindow, AFolderThatRefusesTheFilesIsBlamedAndNotThePayload) {
+  WindowRun run;
+  run.Start(/*damaged=*/false, /*installFirst=*/false, [&] {
+    WriteBytes(run.tree.Family() / "zz" / "late.txt", "the archive's last entry");
+    run.tree.RegisterPayload();
+  });
+  ASSERT_TRUE(run.PumpUntil([&] { return run.Enabled(kIdMainButton); }));
+  const fs::path target = run.tree.Root() / "my apps" / "云盘" / "skydesk";
+  WriteBytes(target / "zz", "a file where the family has a folder");
+  WriteBytes(target / "notes.txt", "the user's own");
+  const auto before = FamilyFiles(target);
+  run.Click(kIdCustomLink);
+  run.TypeOver(kIdFolderEdit, Wide(target));
+  EXPECT_EQ(Text(run.C(kIdFolderEdit)), Wide(target));
+  ASSERT_TRUE(run.Enabled(kIdMainButton));
+  run.Key(Qt::Key_Return, QStringLiteral("\r"));
+  ASSERT_TRUE(run.PumpUntil([&] { return Text(run.C(kIdMainButton)) == L"退出安装"; }));
+  EXPECT_TRUE(run.Visible(kIdMessageLine));
+  EXPECT_EQ(Text(run.C(kIdMessageLine)), L"安装文件无法写入，请检查安装目录后重新安装");
+  EXPECT_EQ(FamilyFiles(target), before);
   run.Key(Qt::Key_Return, QStringLiteral("\r"));
   ASSERT_TRUE(run.Ended());
   run.app->FinishRun();

@@ -59,7 +59,7 @@ class CMainDlg : public CWindowWnd, public IInstallView {
   void ShowProgressPage(int state) override;
   void ShowReady() override;
   void ShowSpaceShort(const std::wstring& message) override;
-  void ShowFailed() override;
+  void ShowFailed(bool writeFailed) override;
   void ShowFinished() override;
   void SetProgress(int percent) override;
   void ScannerPrompt() override;
