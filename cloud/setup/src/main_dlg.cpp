@@ -311,6 +311,17 @@ void CMainDlg::OnCollapse() {
   Repaint();
 }
 
+void CMainDlg::MakeCompact() {
+  Resize(kCompactHeight);
+  // The options or the licence were open: the arrow points to them again (a press that the
+  // folder check refuses leaves the user here), and the licence no longer counts as shown.
+  if (IsWindowVisible(collapseButton_)) {
+    Show(kIdCollapse, false);
+    Show(kIdExpand, true);
+  }
+  Show(kIdLicenceEdit, false);
+}
+
 void CMainDlg::OnToggleOptions() {
   if (ClientHeight() < 367) OnExpand();
   else OnCollapse();

@@ -453,6 +453,49 @@ TEST(InstallWindow, AFolderRefusedFromTheCompactWindowSaysWhy) {
   ASSERT_TRUE(run.Ended());
 }
 
+// The press that refuses the folder makes the window compact: its arrow then points to the
+// options again (and the licence link opens the licence), and pressing it opens them, where
+// the folder can be mended and installed.
+TEST(InstallWindow, AfterARefusedFolderTheArrowOpensTheOptionsAgain) {
+  WindowRun run;
+  run.Start();
+  ASSERT_TRUE(run.PumpUntil([&] { return run.Enabled(kIdMainButton); }));
+  ASSERT_TRUE(run.TabTo(kIdExpand));
+  run.Key(Qt::Key_Space, QStringLiteral(" "));
+  ASSERT_EQ(run.Dlg()->ClientHeight(), kExpandedHeight);
+  WriteBytes(run.tree.Root() / "plain", "x");
+  run.TypeOver(kIdFolderEdit, Wide(run.tree.Root() / "plain" / "skydesk"));
+  run.Key(Qt::Key_Return, QStringLiteral("\r"));
+  ASSERT_EQ(run.Dlg()->ClientHeight(), kCompactHeight);
+  EXPECT_EQ(Text(run.C(kIdMessageLine)), L"所选目录无法写入，请选择其它目录");
+  EXPECT_TRUE(run.Visible(kIdExpand));
+  EXPECT_FALSE(run.Visible(kIdCollapse));
+  run.Click(kIdExpand);
+  EXPECT_EQ(run.Dlg()->ClientHeight(), kExpandedHeight);
+  EXPECT_TRUE(run.Visible(kIdCollapse) && run.Visible(kIdFolderEdit));
+  // The same pressed from the licence: afterwards its link opens the licence again.
+  ASSERT_TRUE(run.Enabled(kIdMainButton));
+  run.Click(kIdLicenceLink);
+  ASSERT_TRUE(run.Visible(kIdLicenceEdit));
+  run.Click(kIdMainButton);
+  ASSERT_EQ(run.Dlg()->ClientHeight(), kCompactHeight);
+  EXPECT_TRUE(run.Visible(kIdExpand));
+  run.Click(kIdLicenceLink);
+  EXPECT_EQ(run.Dlg()->ClientHeight(), kExpandedHeight);
+  EXPECT_TRUE(run.Visible(kIdLicenceEdit));
+  run.Click(kIdLicenceLink);
+  run.Click(kIdExpand);
+  EXPECT_TRUE(run.Visible(kIdFolderEdit));
+  run.TypeOver(kIdFolderEdit, Wide(run.tree.Root() / "other"));
+  ASSERT_TRUE(run.Enabled(kIdMainButton));
+  run.Click(kIdOpenAfter);
+  run.Click(kIdMainButton);
+  ASSERT_TRUE(run.PumpUntil([&] { return Text(run.C(kIdMainButton)) == L"完成"; }));
+  EXPECT_EQ(ReadBytes(run.tree.Root() / "other" / "skydesk" / "skydesk"), ReadBytes(run.tree.Family() / "skydesk"));
+  run.Click(kIdMainButton);
+  ASSERT_TRUE(run.Ended());
+}
+
 TEST(InstallWindow, OlderVersionInstalledOffersTheUpgradeAndInstallsOverIt) {
   WindowRun run;
   run.Start(/*damaged=*/false, /*installFirst=*/true);  // 2.0.0.0 under this Install's 2.1.0.1

@@ -53,7 +53,7 @@ class CMainDlg : public CWindowWnd, public IInstallView {
   // IInstallView
   void PostPressMainButton() override;
   void PostClose() override;
-  void MakeCompact() override { Resize(kCompactHeight); }
+  void MakeCompact() override;
   void ShowFolderError(const std::wstring& message) override;
   void EnterBusyState(bool showMainButton, const std::wstring& buttonText) override;
   void ShowProgressPage(int state) override;
