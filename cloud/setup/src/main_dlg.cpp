@@ -474,6 +474,8 @@ void CMainDlg::ShowFailed(bool writeFailed) {
   for (int id : {kIdExpand, kIdCollapse, kIdCustomLink}) Show(id, false);
   ShowAgreementRow(false);
   ShowMessageLine(writeFailed ? kStrWriteFailed : kStrDamaged, kOrange);
+  // Nothing runs any more: the close button (and Esc with it) closes, as on the finish page.
+  EnableWindow(closeButton_, TRUE);
   Show(kIdMainButton, true);
   EnableWindow(mainButton_, TRUE);
   mainButton_.SetCaptionColor(kWhite);

@@ -571,7 +571,7 @@ TEST(InstallWindow, AnUpgradeThatFailsPartWayShowsTheFailureAndKeepsTheOlderClie
 // A chosen folder that passes the writable test but cannot take the family (a file holds the
 // name of one of its folders): the failure page says the files could not be written there, not
 // that the payload is damaged, which would send the user to download a sound package again.
-// What the folder held stays as it was.
+// What the folder held stays as it was; the page can be left by Esc.
 TEST(InstallWindow, AFolderThatRefusesTheFilesIsBlamedAndNotThePayload) {
   WindowRun run;
   run.Start(/*damaged=*/false, /*installFirst=*/false, [&] {
@@ -592,7 +592,9 @@ TEST(InstallWindow, AFolderThatRefusesTheFilesIsBlamedAndNotThePayload) {
   EXPECT_TRUE(run.Visible(kIdMessageLine));
   EXPECT_EQ(Text(run.C(kIdMessageLine)), L"安装文件无法写入，请检查安装目录后重新安装");
   EXPECT_EQ(FamilyFiles(target), before);
-  run.Key(Qt::Key_Return, QStringLiteral("\r"));
+  // Nothing runs any more: the close button and Esc close the window, as "退出安装" does.
+  EXPECT_TRUE(run.Enabled(kIdClose));
+  run.Key(Qt::Key_Escape, QStringLiteral("\x1b"));
   ASSERT_TRUE(run.Ended());
   run.app->FinishRun();
   EXPECT_TRUE(HasType(run.tree.Pings(), "installfail"));
