@@ -512,6 +512,8 @@ void CMainDlg::ScannerPrompt() {
 
 // ---- closing, painting, shadow ---------------------------------------------------------
 
+bool CMainDlg::MayClose() const { return IsWindowEnabled(closeButton_) && IsWindowVisible(closeButton_); }
+
 void CMainDlg::OnClose() {
   HWND self = m_hWnd;
   flow_.OnClose();  // the unclaimed payload goes, the worker is told to end, the loop to quit
@@ -591,7 +593,7 @@ void CMainDlg::OnCommand(int id, int code) {
     case kIdClose: PostMessageW(m_hWnd, WM_CLOSE, 0, 0); break;
     case kIdCancel:
       // Esc closes the window as the close button does, and only while that may be pressed.
-      if (IsWindowEnabled(closeButton_) && IsWindowVisible(closeButton_)) PostMessageW(m_hWnd, WM_CLOSE, 0, 0);
+      if (MayClose()) PostMessageW(m_hWnd, WM_CLOSE, 0, 0);
       break;
     case kIdLicenceLink: OnLicenceLink(); break;
     case kIdAgree: OnAgreeClicked(); break;
@@ -650,6 +652,11 @@ LRESULT CMainDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       PaintBackground(reinterpret_cast<HDC>(wParam), client);
       return 0;
     }
+    case WM_SYSCOMMAND:
+      // The window manager's close (Alt+F4, its menu) follows the close button, as Esc does:
+      // while an install runs the window stays.
+      if ((wParam & 0xFFF0) == SC_CLOSE && !MayClose()) return 0;
+      break;
     case WM_CLOSE:
       OnClose();
       return 0;

@@ -350,6 +350,29 @@ TEST(InstallWindow, KeyboardReachesEveryControlAndInstallsAndEscCloses) {
   EXPECT_TRUE(HasType(run.tree.Pings(), "install2"));
 }
 
+// The window manager's close (Alt+F4, its title bar menu) follows the close button: while an
+// install runs it is refused, as Esc is, so that the window does not vanish with the install
+// going on unseen; on the finish page it closes.
+TEST(InstallWindow, TheWindowManagersCloseWaitsForTheInstallLikeTheCloseButton) {
+  WindowRun run;
+  run.Start();
+  ASSERT_TRUE(run.PumpUntil([&] { return run.Enabled(kIdMainButton); }));
+  run.Click(kIdExpand);
+  run.Click(kIdOpenAfter);
+  run.Click(kIdMainButton);
+  ASSERT_TRUE(run.PumpUntil([&] { return run.Dlg()->Progress().GetHWND() != nullptr; }));
+  QWidget* widget = win::WidgetOf(run.Dlg()->GetHWND());
+  ASSERT_NE(widget, nullptr);
+  widget->close();
+  run.Drain();
+  EXPECT_FALSE(run.ended);
+  ASSERT_TRUE(run.PumpUntil([&] { return Text(run.C(kIdMainButton)) == L"完成"; }));
+  widget->close();
+  ASSERT_TRUE(run.Ended());
+  run.app->FinishRun();
+  EXPECT_TRUE(HasType(run.tree.Pings(), "install2"));
+}
+
 TEST(InstallWindow, DamagedPayloadShowsTheFailurePageAndLeavesNothing) {
   WindowRun run;
   run.Start(/*damaged=*/true);

@@ -89,6 +89,8 @@ class CMainDlg : public CWindowWnd, public IInstallView {
   void OnAgreeClicked();
   void OnBrowse();
   void OnClose();
+  // The close button may be pressed: Esc and the window manager's close follow it.
+  bool MayClose() const;
   void OnPaint();
   void PaintBackground(HDC dc, const RECT& client);
   LRESULT OnCopyData(const COPYDATASTRUCT* data);
