@@ -98,6 +98,7 @@ void CInstallWorker::Prepare(bool unpack) {
     // The start of a fresh install: the payload is read through and checked, so that a
     // damaged one is told at once, but nothing is written before the user chose the folder.
     ok = unpacker_.VerifyPayload(nullptr);
+    writeFailed_ = false;
   } else {
     // Held across the unpack, so that a cancel on the main thread waits for it and then
     // finds the whole record of what it unpacked.
@@ -113,6 +114,9 @@ void CInstallWorker::Prepare(bool unpack) {
     ok = unpacker_.IsStaged() && unpacker_.UnpackPayload(steps_.currentInstallFolder, &prepared_);
     prepared_.madeFolder = !existed;
     if (!ok && !existed) RemoveDirectoryW(steps_.currentInstallFolder.c_str());
+    // Read through once more, writing nothing: a payload that is whole puts the failure on
+    // the folder, so that the user is not sent to download a sound package again.
+    writeFailed_ = !ok && unpacker_.VerifyPayload(nullptr);
   }
   if (IInstallCallback* callback = Callback()) callback->OnPrepared(ok);
 }
@@ -374,7 +378,7 @@ bool CInstallFlow::Dispatch(const MSG& msg) {
     case kMsgPrepareFailed:
       outcome_ = kOutcomeFailed;
       finished_ = true;
-      if (view_) view_->ShowFailed();
+      if (view_) view_->ShowFailed(app_.Worker().WriteFailed());
       if (silent) PostCloseSoon();
       return true;
     case kMsgProgress:

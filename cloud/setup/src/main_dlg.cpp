@@ -17,6 +17,7 @@ namespace {
 constexpr wchar_t kStrExitInstall[] = L"退出安装";                                   // 130
 constexpr wchar_t kStrPreparing[] = L"正在准备中...";                                  // 131
 constexpr wchar_t kStrDamaged[] = L"安装包不完整或被破坏,请从Vexa云盘主页重新下载";  // 132
+constexpr wchar_t kStrWriteFailed[] = L"安装文件无法写入，请检查安装目录后重新安装";
 constexpr wchar_t kStrInstallNow[] = L"立即安装";                                      // 133
 constexpr wchar_t kStrClientRunning[] = L"检测到Vexa云盘正在运行，继续安装将先关闭它";  // 134
 constexpr wchar_t kStrSameVersion[] = L"您已经安装了相同版本的Vexa云盘";              // 135
@@ -310,6 +311,17 @@ void CMainDlg::OnCollapse() {
   Repaint();
 }
 
+void CMainDlg::MakeCompact() {
+  Resize(kCompactHeight);
+  // The options or the licence were open: the arrow points to them again (a press that the
+  // folder check refuses leaves the user here), and the licence no longer counts as shown.
+  if (IsWindowVisible(collapseButton_)) {
+    Show(kIdCollapse, false);
+    Show(kIdExpand, true);
+  }
+  Show(kIdLicenceEdit, false);
+}
+
 void CMainDlg::OnToggleOptions() {
   if (ClientHeight() < 367) OnExpand();
   else OnCollapse();
@@ -458,10 +470,12 @@ void CMainDlg::ShowReady() {
   Repaint();
 }
 
-void CMainDlg::ShowFailed() {
+void CMainDlg::ShowFailed(bool writeFailed) {
   for (int id : {kIdExpand, kIdCollapse, kIdCustomLink}) Show(id, false);
   ShowAgreementRow(false);
-  ShowMessageLine(kStrDamaged, kOrange);
+  ShowMessageLine(writeFailed ? kStrWriteFailed : kStrDamaged, kOrange);
+  // Nothing runs any more: the close button (and Esc with it) closes, as on the finish page.
+  EnableWindow(closeButton_, TRUE);
   Show(kIdMainButton, true);
   EnableWindow(mainButton_, TRUE);
   mainButton_.SetCaptionColor(kWhite);
@@ -497,6 +511,8 @@ void CMainDlg::ScannerPrompt() {
 }
 
 // ---- closing, painting, shadow ---------------------------------------------------------
+
+bool CMainDlg::MayClose() const { return IsWindowEnabled(closeButton_) && IsWindowVisible(closeButton_); }
 
 void CMainDlg::OnClose() {
   HWND self = m_hWnd;
@@ -577,7 +593,7 @@ void CMainDlg::OnCommand(int id, int code) {
     case kIdClose: PostMessageW(m_hWnd, WM_CLOSE, 0, 0); break;
     case kIdCancel:
       // Esc closes the window as the close button does, and only while that may be pressed.
-      if (IsWindowEnabled(closeButton_) && IsWindowVisible(closeButton_)) PostMessageW(m_hWnd, WM_CLOSE, 0, 0);
+      if (MayClose()) PostMessageW(m_hWnd, WM_CLOSE, 0, 0);
       break;
     case kIdLicenceLink: OnLicenceLink(); break;
     case kIdAgree: OnAgreeClicked(); break;
@@ -636,6 +652,11 @@ LRESULT CMainDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       PaintBackground(reinterpret_cast<HDC>(wParam), client);
       return 0;
     }
+    case WM_SYSCOMMAND:
+      // The window manager's close (Alt+F4, its menu) follows the close button, as Esc does:
+      // while an install runs the window stays.
+      if ((wParam & 0xFFF0) == SC_CLOSE && !MayClose()) return 0;
+      break;
     case WM_CLOSE:
       OnClose();
       return 0;

@@ -147,6 +147,15 @@ struct WindowRun {
     }
     return GetFocus() == C(id);
   }
+  // Selects the edit's text and types over it, key by key, as a person does.
+  void TypeOver(int id, const std::wstring& text) {
+    SetFocus(C(id));
+    win::PressKey(VK_CONTROL, true);
+    Key(Qt::Key_A, QStringLiteral("\x01"), Qt::ControlModifier);
+    win::PressKey(VK_CONTROL, false);
+    Key(Qt::Key_Delete);
+    for (wchar_t c : text) Key(Qt::Key_unknown, QString::fromWCharArray(&c, 1));
+  }
   void TypeFolder(const std::wstring& folder) {
     SetWindowTextW(C(kIdFolderEdit), folder.c_str());
     SendMessageW(Dlg()->GetHWND(), WM_COMMAND, MAKEWPARAM(kIdFolderEdit, EN_CHANGE),
@@ -341,6 +350,29 @@ TEST(InstallWindow, KeyboardReachesEveryControlAndInstallsAndEscCloses) {
   EXPECT_TRUE(HasType(run.tree.Pings(), "install2"));
 }
 
+// The window manager's close (Alt+F4, its title bar menu) follows the close button: while an
+// install runs it is refused, as Esc is, so that the window does not vanish with the install
+// going on unseen; on the finish page it closes.
+TEST(InstallWindow, TheWindowManagersCloseWaitsForTheInstallLikeTheCloseButton) {
+  WindowRun run;
+  run.Start();
+  ASSERT_TRUE(run.PumpUntil([&] { return run.Enabled(kIdMainButton); }));
+  run.Click(kIdExpand);
+  run.Click(kIdOpenAfter);
+  run.Click(kIdMainButton);
+  ASSERT_TRUE(run.PumpUntil([&] { return run.Dlg()->Progress().GetHWND() != nullptr; }));
+  QWidget* widget = win::WidgetOf(run.Dlg()->GetHWND());
+  ASSERT_NE(widget, nullptr);
+  widget->close();
+  run.Drain();
+  EXPECT_FALSE(run.ended);
+  ASSERT_TRUE(run.PumpUntil([&] { return Text(run.C(kIdMainButton)) == L"完成"; }));
+  widget->close();
+  ASSERT_TRUE(run.Ended());
+  run.app->FinishRun();
+  EXPECT_TRUE(HasType(run.tree.Pings(), "install2"));
+}
+
 TEST(InstallWindow, DamagedPayloadShowsTheFailurePageAndLeavesNothing) {
   WindowRun run;
   run.Start(/*damaged=*/true);
@@ -444,6 +476,49 @@ TEST(InstallWindow, AFolderRefusedFromTheCompactWindowSaysWhy) {
   ASSERT_TRUE(run.Ended());
 }
 
+// The press that refuses the folder makes the window compact: its arrow then points to the
+// options again (and the licence link opens the licence), and pressing it opens them, where
+// the folder can be mended and installed.
+TEST(InstallWindow, AfterARefusedFolderTheArrowOpensTheOptionsAgain) {
+  WindowRun run;
+  run.Start();
+  ASSERT_TRUE(run.PumpUntil([&] { return run.Enabled(kIdMainButton); }));
+  ASSERT_TRUE(run.TabTo(kIdExpand));
+  run.Key(Qt::Key_Space, QStringLiteral(" "));
+  ASSERT_EQ(run.Dlg()->ClientHeight(), kExpandedHeight);
+  WriteBytes(run.tree.Root() / "plain", "x");
+  run.TypeOver(kIdFolderEdit, Wide(run.tree.Root() / "plain" / "skydesk"));
+  run.Key(Qt::Key_Return, QStringLiteral("\r"));
+  ASSERT_EQ(run.Dlg()->ClientHeight(), kCompactHeight);
+  EXPECT_EQ(Text(run.C(kIdMessageLine)), L"所选目录无法写入，请选择其它目录");
+  EXPECT_TRUE(run.Visible(kIdExpand));
+  EXPECT_FALSE(run.Visible(kIdCollapse));
+  run.Click(kIdExpand);
+  EXPECT_EQ(run.Dlg()->ClientHeight(), kExpandedHeight);
+  EXPECT_TRUE(run.Visible(kIdCollapse) && run.Visible(kIdFolderEdit));
+  // The same pressed from the licence: afterwards its link opens the licence again.
+  ASSERT_TRUE(run.Enabled(kIdMainButton));
+  run.Click(kIdLicenceLink);
+  ASSERT_TRUE(run.Visible(kIdLicenceEdit));
+  run.Click(kIdMainButton);
+  ASSERT_EQ(run.Dlg()->ClientHeight(), kCompactHeight);
+  EXPECT_TRUE(run.Visible(kIdExpand));
+  run.Click(kIdLicenceLink);
+  EXPECT_EQ(run.Dlg()->ClientHeight(), kExpandedHeight);
+  EXPECT_TRUE(run.Visible(kIdLicenceEdit));
+  run.Click(kIdLicenceLink);
+  run.Click(kIdExpand);
+  EXPECT_TRUE(run.Visible(kIdFolderEdit));
+  run.TypeOver(kIdFolderEdit, Wide(run.tree.Root() / "other"));
+  ASSERT_TRUE(run.Enabled(kIdMainButton));
+  run.Click(kIdOpenAfter);
+  run.Click(kIdMainButton);
+  ASSERT_TRUE(run.PumpUntil([&] { return Text(run.C(kIdMainButton)) == L"完成"; }));
+  EXPECT_EQ(ReadBytes(run.tree.Root() / "other" / "skydesk" / "skydesk"), ReadBytes(run.tree.Family() / "skydesk"));
+  run.Click(kIdMainButton);
+  ASSERT_TRUE(run.Ended());
+}
+
 TEST(InstallWindow, OlderVersionInstalledOffersTheUpgradeAndInstallsOverIt) {
   WindowRun run;
   run.Start(/*damaged=*/false, /*installFirst=*/true);  // 2.0.0.0 under this Install's 2.1.0.1
@@ -491,7 +566,8 @@ TEST(InstallWindow, AnUpgradeTheDiskCannotHoldIsRefusedBeforeAnythingChanges) {
 }
 
 // An upgrade whose files cannot all be put in place (the last one's folder is taken by a
-// file) shows the failure page, pressed with the keyboard, and the older client stays whole.
+// file) shows the failure page, pressed with the keyboard, blaming the folder and not the
+// payload, and the older client stays whole.
 TEST(InstallWindow, AnUpgradeThatFailsPartWayShowsTheFailureAndKeepsTheOlderClient) {
   WindowRun run;
   std::map<std::string, std::string> before;
@@ -507,8 +583,41 @@ TEST(InstallWindow, AnUpgradeThatFailsPartWayShowsTheFailureAndKeepsTheOlderClie
   run.Key(Qt::Key_Return, QStringLiteral("\r"));
   ASSERT_TRUE(run.PumpUntil([&] { return Text(run.C(kIdMainButton)) == L"退出安装"; }));
   EXPECT_TRUE(run.Visible(kIdMessageLine));
+  EXPECT_EQ(Text(run.C(kIdMessageLine)), L"安装文件无法写入，请检查安装目录后重新安装");
   EXPECT_EQ(FamilyFiles(run.DefaultFolder()), before);
   run.Key(Qt::Key_Return, QStringLiteral("\r"));
+  ASSERT_TRUE(run.Ended());
+  run.app->FinishRun();
+  EXPECT_TRUE(HasType(run.tree.Pings(), "installfail"));
+}
+
+// A chosen folder that passes the writable test but cannot take the family (a file holds the
+// name of one of its folders): the failure page says the files could not be written there, not
+// that the payload is damaged, which would send the user to download a sound package again.
+// What the folder held stays as it was; the page can be left by Esc.
+TEST(InstallWindow, AFolderThatRefusesTheFilesIsBlamedAndNotThePayload) {
+  WindowRun run;
+  run.Start(/*damaged=*/false, /*installFirst=*/false, [&] {
+    WriteBytes(run.tree.Family() / "zz" / "late.txt", "the archive's last entry");
+    run.tree.RegisterPayload();
+  });
+  ASSERT_TRUE(run.PumpUntil([&] { return run.Enabled(kIdMainButton); }));
+  const fs::path target = run.tree.Root() / "my apps" / "云盘" / "skydesk";
+  WriteBytes(target / "zz", "a file where the family has a folder");
+  WriteBytes(target / "notes.txt", "the user's own");
+  const auto before = FamilyFiles(target);
+  run.Click(kIdCustomLink);
+  run.TypeOver(kIdFolderEdit, Wide(target));
+  EXPECT_EQ(Text(run.C(kIdFolderEdit)), Wide(target));
+  ASSERT_TRUE(run.Enabled(kIdMainButton));
+  run.Key(Qt::Key_Return, QStringLiteral("\r"));
+  ASSERT_TRUE(run.PumpUntil([&] { return Text(run.C(kIdMainButton)) == L"退出安装"; }));
+  EXPECT_TRUE(run.Visible(kIdMessageLine));
+  EXPECT_EQ(Text(run.C(kIdMessageLine)), L"安装文件无法写入，请检查安装目录后重新安装");
+  EXPECT_EQ(FamilyFiles(target), before);
+  // Nothing runs any more: the close button and Esc close the window, as "退出安装" does.
+  EXPECT_TRUE(run.Enabled(kIdClose));
+  run.Key(Qt::Key_Escape, QStringLiteral("\x1b"));
   ASSERT_TRUE(run.Ended());
   run.app->FinishRun();
   EXPECT_TRUE(HasType(run.tree.Pings(), "installfail"));

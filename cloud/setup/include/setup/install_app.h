@@ -88,6 +88,9 @@ class CInstallWorker {
   // What the latest preparation put into the install folder (read after 5132, or after
   // ReleaseUnpacker).
   UnpackRecord TakePrepared();
+  // The latest unpack failed although the payload reads back whole: the files could not be
+  // written (the install folder refused them), the payload is not to blame.
+  bool WriteFailed() const { return writeFailed_.load(); }
 
  private:
   void Loop();
@@ -107,6 +110,7 @@ class CInstallWorker {
   CUnpacker unpacker_;
   std::mutex preparedLock_;
   UnpackRecord prepared_;
+  std::atomic<bool> writeFailed_{false};
 };
 
 // The folder test of the options page.
@@ -146,7 +150,9 @@ class IInstallView {
   // Before anything was written: the folder's volume cannot hold the family. The message
   // line says so; the main button stays, to try again once space was made.
   virtual void ShowSpaceShort(const std::wstring& message) = 0;
-  virtual void ShowFailed() = 0;
+  // The preparation or the unpack failed; writeFailed: the payload is sound, its files could
+  // not be written.
+  virtual void ShowFailed(bool writeFailed) = 0;
   virtual void ShowFinished() = 0;
   virtual void SetProgress(int percent) = 0;
   virtual void ScannerPrompt() = 0;

@@ -53,13 +53,13 @@ class CMainDlg : public CWindowWnd, public IInstallView {
   // IInstallView
   void PostPressMainButton() override;
   void PostClose() override;
-  void MakeCompact() override { Resize(kCompactHeight); }
+  void MakeCompact() override;
   void ShowFolderError(const std::wstring& message) override;
   void EnterBusyState(bool showMainButton, const std::wstring& buttonText) override;
   void ShowProgressPage(int state) override;
   void ShowReady() override;
   void ShowSpaceShort(const std::wstring& message) override;
-  void ShowFailed() override;
+  void ShowFailed(bool writeFailed) override;
   void ShowFinished() override;
   void SetProgress(int percent) override;
   void ScannerPrompt() override;
@@ -89,6 +89,8 @@ class CMainDlg : public CWindowWnd, public IInstallView {
   void OnAgreeClicked();
   void OnBrowse();
   void OnClose();
+  // The close button may be pressed: Esc and the window manager's close follow it.
+  bool MayClose() const;
   void OnPaint();
   void PaintBackground(HDC dc, const RECT& client);
   LRESULT OnCopyData(const COPYDATASTRUCT* data);
