@@ -265,9 +265,13 @@ bool CZizudOduWnd::Create() {
   hwnd_ = CreateOwnedWindow(kCloudBarWindowClass, &CZizudOduWnd::Proc, this, nullptr);
   if (hwnd_ == nullptr) return false;
   // Bars that were open before this start load the account again.
+  TellBarsToReload();
+  return true;
+}
+
+void CZizudOduWnd::TellBarsToReload() {
   const ZizudOduReloadAccount reload = SignedInRecord();
   for (HWND bar : BarWindows()) SendRecord(bar, ZIZUDODU_CMD_RELOAD_ACCOUNT, reload);
-  return true;
 }
 
 ZizudOduReloadAccount CZizudOduWnd::SignedInRecord() const {

@@ -144,8 +144,17 @@ void CPockleMgr::UseCloudBarWindow(CZizudOduWnd* window) {
     SetCloudBarWindowMaker({}, {});
     return;
   }
-  SetCloudBarWindowMaker([window]() -> HWND { return window->Create() ? window->Window() : nullptr; },
-                         [window] { window->Close(); });
+  SetCloudBarWindowMaker(
+      [window]() -> HWND {
+        // The session makes its window at the sign-in, before the engine is ready: its reload
+        // reached the bars before skysync's folder list and the mirrors' desktop.ini were
+        // written, so a bar already showing a mirror found no account. They hear it again now.
+        const bool made = window->Window() != nullptr;
+        if (!window->Create()) return nullptr;
+        if (made) window->TellBarsToReload();
+        return window->Window();
+      },
+      [window] { window->Close(); });
 }
 
 std::wstring CPockleMgr::ProgramDir() const { return programDir_.empty() ? win::ProgramDir() : programDir_; }

@@ -169,6 +169,9 @@ class CZizudOduWnd {
   bool Create();
   void Close();
   HWND Window() const { return hwnd_; }
+  // Tells every bar to load the account table again (33775 naming the signed-in account):
+  // once the files the bars read it from have changed.
+  void TellBarsToReload();
   // The file of the signed-in account's picture: every strip shows it, and so does each
   // one made later. With no path, or a file that is no picture, strips made later show the
   // skin's default alone and those already shown keep what they show.

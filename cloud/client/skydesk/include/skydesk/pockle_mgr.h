@@ -90,7 +90,8 @@ class CPockleMgr {
     closeCloudBar_ = std::move(close);
   }
   // The program's cloud bar window as that maker: created when the engine is ready (its
-  // strips then read this companion's status), closed by StopSync; null: none any more.
+  // strips then read this companion's status), or, made already, it tells the bars to load
+  // the account table again from the files just written; closed by StopSync; null: none any more.
   void UseCloudBarWindow(CZizudOduWnd* window);
 
   // ---- engine binding and sign-in ----
