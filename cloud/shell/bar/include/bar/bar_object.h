@@ -42,10 +42,12 @@ constexpr int kAttachRetries = 5;
 // skydesk names the dialog it already made for the band instead of making another.
 constexpr DWORD kAskAgainMs = 1000;
 constexpr DWORD kAskAgainMaxMs = 30000;
-// skydesk tells the bars to load the account table again (33775) only when it makes its
-// window, with a send of the same time-out. So the bar window looks for skydesk's window each
-// second, and when one it has not seen is there, the band loads the table again (the folder
-// is looked at again only when the table changed).
+// skydesk tells the bars to load the account table again (33775) when it makes its window,
+// when its sync engine is ready (the sync folder's files are written then) and to a bar that
+// asks for another account than the one signed in, with a send of the same time-out. A bar
+// that missed those still looks for skydesk's window each second, and when one it has not seen
+// is there, the band loads the table again (the folder is looked at again only when the table
+// changed).
 constexpr UINT_PTR kClientWatchTimer = 1002;
 constexpr UINT kClientWatchMs = 1000;
 // The older client's program; looked up beside the module, then under its App Paths entry.
