@@ -71,6 +71,7 @@ int CSlideView::HitTest(POINT pt) const {
   for (int i = 0; i < GetPageCount(); ++i)
     if (Inside(TabRect(i), pt)) return i;
   for (int i = 0; i < GetPageCount(); ++i) {
+    if (!pages_[i]->buttonsLive) continue;
     const auto& buttons = pages_[i]->buttons;
     for (int j = 0; j < static_cast<int>(buttons.size()); ++j) {
       if (buttons[j].frameCount <= 0 || !buttons[j].picture) continue;
@@ -231,7 +232,7 @@ void CSlideView::Render(HDC dc, POINT cursor, bool pressed) {
     CSlidePage& page = *pages_[i];
     page.picture.DrawFrame(dc, x, 0, 0);
     for (auto& b : page.buttons) {
-      if (b.frameCount <= 0 || !b.picture || !b.picture->IsValid()) continue;
+      if (!page.buttonsLive || b.frameCount <= 0 || !b.picture || !b.picture->IsValid()) continue;
       const RECT r = Moved(b.rect, x);
       b.picture->DrawFrame(dc, r.left, r.top, frameFor(r));
     }

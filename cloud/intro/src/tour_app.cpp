@@ -103,8 +103,17 @@ int CVexaFunPreApp::ShowAndLoop() {
   loop.AddMessageFilter(&dialog_);
   loop.Run();
   loop.RemoveMessageFilter(&dialog_);
-  dialog_.DestroyWin();
+  EndTour();
   return result_;
+}
+
+void CVexaFunPreApp::EndTour() {
+  dialog_.DestroyWin();
+  // Messages that other threads or programs sent to the tour while the loop was ending are
+  // answered now (the window is gone): otherwise their senders wait out their time-outs,
+  // and the end of the process waits with the requests it still serves for them.
+  MSG msg;
+  PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
 }
 
 int CVexaFunPreApp::Run(const std::vector<std::wstring>& args) {

@@ -110,16 +110,55 @@ void CVexaFunPreDlg::BuildSlides() {
     if (FAILED(slides_.GetItem(i, &entry))) continue;
     auto page = std::make_unique<CSlidePage>(entry.entryText, SoftwarePicture(entry.prePicture),
                                              SoftwarePicture(entry.iconPath), SoftwarePicture(entry.statePicPath));
-    // A link hands its address to the security suite's common library: without the library
-    // its button could do nothing, so it is not offered.
-    const bool acts = entry.entryType != kUrlLink || SuiteObjectAt(GetSuiteCommonInstance(), kSuiteUrlObject) != nullptr;
-    if (!entry.buttonPicPath.empty() && acts)
+    if (!entry.buttonPicPath.empty())
       page->AddButton(SoftwarePicture(entry.buttonPicPath), entry.buttonPicCount, entry.buttonRect);
     for (const auto& child : entry.children)
       page->AddButton(SoftwarePicture(child.buttonPicPath), child.buttonPicCount, child.buttonRect);
     pager_.AddPage(std::move(page));
   }
-  if (pager_.GetPageCount() == 0) SendMessageW(hwnd_, WM_CLOSE, 0, 0);
+  if (pager_.GetPageCount() == 0) {
+    SendMessageW(hwnd_, WM_CLOSE, 0, 0);
+    return;
+  }
+  RefreshButtons();
+  // skydesk's window that the buttons notify may appear (a login) or go while the tour is open.
+  SetTimer(hwnd_, kButtonCheckTimer, kButtonCheckMs, nullptr);
+}
+
+HWND CVexaFunPreDlg::NotifyTarget(const PreFunInfo& entry) {
+  if (entry.entryType != kButton && entry.entryType != kStaticLink) return nullptr;
+  // Only messages that carry numbers: a message below WM_USER could make its parameters
+  // pointers in the receiver.
+  if (entry.notifyWinClassName.empty() || static_cast<UINT>(entry.notifyWinMsg) < WM_USER) return nullptr;
+  return FindWindowW(entry.notifyWinClassName.c_str(), nullptr);
+}
+
+bool CVexaFunPreDlg::EntryActs(const PreFunInfo& entry) {
+  switch (entry.entryType) {
+    case kButton:
+    case kStaticLink: return NotifyTarget(entry) != nullptr;
+    case kUrlLink: {
+      // A link hands its address to the security suite's common library.
+      const SuiteObject* url = SuiteObjectAt(GetSuiteCommonInstance(), kSuiteUrlObject);
+      return url != nullptr && url->operations != nullptr && url->operations[kSuiteOpenUrl] != nullptr;
+    }
+    default: return false;
+  }
+}
+
+void CVexaFunPreDlg::RefreshButtons() {
+  int count = 0;
+  slides_.GetCount(&count);
+  bool changed = false;
+  for (int i = 0; i < pager_.GetPageCount(); ++i) {
+    CSlidePage* page = pager_.Page(i);
+    // A click on any button of slide i runs entry i's action (RunEntryAction).
+    PreFunInfo entry;
+    const bool live = i < count && SUCCEEDED(slides_.GetItem(i, &entry)) && EntryActs(entry);
+    if (page->buttonsLive != live) changed = true;
+    page->buttonsLive = live;
+  }
+  if (changed && pager_.hwnd() != nullptr) InvalidateRect(pager_.hwnd(), nullptr, FALSE);
 }
 
 void CVexaFunPreDlg::RunEntryAction(int slide) {
@@ -130,10 +169,7 @@ void CVexaFunPreDlg::RunEntryAction(int slide) {
   switch (entry.entryType) {
     case kButton:
     case kStaticLink: {
-      // Only messages that carry numbers: a message below WM_USER could make its
-      // parameters pointers in the receiver.
-      if (entry.notifyWinClassName.empty() || static_cast<UINT>(entry.notifyWinMsg) < WM_USER) return;
-      HWND target = FindWindowW(entry.notifyWinClassName.c_str(), nullptr);
+      HWND target = NotifyTarget(entry);
       if (target == nullptr) return;
       BringWindowToTop(target);
       DWORD_PTR reply = 0;
@@ -199,6 +235,10 @@ LRESULT CVexaFunPreDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_ERASEBKGND: return 1;
     case WM_NCPAINT: return 0;
     case WM_QUERYDRAGICON: return 0;
+    case WM_TIMER:
+      if (wParam != kButtonCheckTimer) break;
+      RefreshButtons();
+      return 0;
     case WM_CLOSE: PostQuitMessage(0); return 0;
     default: break;
   }

@@ -2,15 +2,22 @@
 // closing itself on an empty list, and the slides' button actions.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "intro/tour_app.h"
 #include "intro/tour_window.h"
 #include "intro_fixture.h"
+#include "win/time.h"
 #include "win/window.h"
 
+#include <QApplication>
+#include <QWidget>
 #include <QImage>
+#include <QKeyEvent>
 
 namespace intro {
 namespace {
@@ -130,6 +137,57 @@ TEST_F(TourWindow, KeyboardFilterConsumesDialogKeysAndPagesWithArrows) {
   EXPECT_FALSE(dialog.PreTranslateMessage(&other));
 }
 
+// Keys pressed on the shown tour, taken by the program's own loop: Escape, Enter, Space
+// and Tab neither close it nor page it, with the window or the pager focused; the arrows
+// page. The messages the loop takes are kept to see that none reaches the window.
+TEST_F(TourWindow, KeysPressedOnTheTourGoThroughItsLoop) {
+  WriteSlides(Entry(1, L"") + Entry(2, L"") + Entry(3, L""));
+  CVexaFunPreDlg dialog;
+  ASSERT_NE(dialog.Create(), nullptr);
+  ShowWindow(dialog.hwnd(), SW_SHOW);
+  QWidget* widget = win::WidgetOf(dialog.hwnd());
+  ASSERT_NE(widget, nullptr);
+  CMessageLoop loop;
+  loop.AddMessageFilter(&dialog);
+  bool quit = false;
+  int chars = 0;
+  auto press = [&](Qt::Key key, const QString& text) {
+    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    int keyDowns = 0;
+    chars = 0;
+    for (QKeyEvent* event : {&down, &up}) {
+      QApplication::sendEvent(widget, event);
+      MSG m;
+      while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+        if (m.message == WM_QUIT) quit = true;
+        if (m.message == WM_KEYDOWN) ++keyDowns;
+        if (m.message == WM_CHAR) ++chars;  // made from a key that reached the window
+        loop.Process(&m);
+      }
+    }
+    return keyDowns;
+  };
+  for (HWND focus : {dialog.hwnd(), dialog.Pager().hwnd()}) {
+    SetFocus(focus);
+    dialog.Pager().SelectPage(1);
+    for (auto [key, text] : {std::pair{Qt::Key_Escape, QString()}, std::pair{Qt::Key_Return, QStringLiteral("\r")},
+                             std::pair{Qt::Key_Space, QStringLiteral(" ")}, std::pair{Qt::Key_Tab, QStringLiteral("\t")}}) {
+      EXPECT_EQ(press(key, text), 1) << "key " << key << " did not come through the loop";
+      EXPECT_EQ(chars, 0) << "key " << key << " reached the window";
+      EXPECT_FALSE(quit) << "key " << key;
+      EXPECT_TRUE(IsWindow(dialog.hwnd()));
+      EXPECT_EQ(dialog.Pager().CurrentPage(), 1) << "key " << key;
+    }
+    press(Qt::Key_Right, {});
+    EXPECT_EQ(dialog.Pager().CurrentPage(), 2);
+    press(Qt::Key_Left, {});
+    press(Qt::Key_Up, {});
+    EXPECT_EQ(dialog.Pager().CurrentPage(), 0);
+  }
+  loop.RemoveMessageFilter(&dialog);
+}
+
 TEST_F(TourWindow, ButtonsNotifyTheNamedWindowWithTheirEntrysMessage) {
   NotifyTarget target;
   ASSERT_NE(target.CreateWin(L"IntroNotifyTarget", 0, nullptr, RECT{0, 0, 10, 10}, L"", WS_POPUP, 0), nullptr);
@@ -166,19 +224,90 @@ TEST_F(TourWindow, ButtonsNotifyTheNamedWindowWithTheirEntrysMessage) {
   dialog.RunEntryAction(0);  // no such window any more: nothing happens
 }
 
-// A link's button hands its address to the security suite's common library, which is not
-// beside the program here: the link slide offers no button, where a notifying one at the
-// same place is offered.
-TEST_F(TourWindow, ALinkButtonIsOfferedOnlyWithTheLibraryThatOpensIt) {
+// A message another thread (for another program, the message bus's) sends to the tour as
+// the loop ends is answered when the window goes: its sender, and the end of the process
+// that waits for the requests it serves, do not wait out the sender's time-out.
+TEST_F(TourWindow, TheEndOfTheTourAnswersWhatWasStillSentToIt) {
+  WriteSlides(Entry(1, L""));
+  CVexaFunPreApp app;
+  const HWND tour = app.TourWindow().Create();
+  ASSERT_NE(tour, nullptr);
+  std::atomic<bool> answered{false};
+  std::thread sender([&] {
+    SendMessageW(tour, WM_USER + 1, 0, 0);
+    answered = true;
+  });
+  while (win::SentMessagesWaiting() == 0) std::this_thread::yield();
+  app.EndTour();
+  EXPECT_FALSE(IsWindow(tour));
+  EXPECT_EQ(win::SentMessagesWaiting(), 0u);
+  MSG m;
+  while (!answered) PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE);  // frees the sender of a failed case
+  sender.join();
+}
+
+// A button whose click could do nothing is not offered: a link's needs the security
+// suite's common library (not beside the program here), a notifying one the window it
+// names, and a change-skin or plain entry has no action at all.
+TEST_F(TourWindow, ASlidesButtonIsOfferedOnlyWhileSomethingTakesItsAction) {
   const std::wstring button = L"ButtonPicPath=\"btn_bg.png\" ButtonPicCount=\"3\" ButtonRect=\"10,100,60,140\" ";
+  const std::wstring notify = L"NotifyWinClassName=\"IntroNotifyTarget\" NotifyWinMsg=\"1280\" ";
   const POINT onButton{20, 110};
-  for (const auto& [type, expected] : {std::pair{L"4", -1}, std::pair{L"2", 8000}}) {
-    WriteSlides(Entry(1, button + L"EntryType=\"" + type + L"\" Param=\"https://example.invalid/\" "
-                                  L"NotifyWinClassName=\"IntroNotifyTarget\" NotifyWinMsg=\"1280\""));
+  struct Case {
+    const wchar_t* type;
+    bool withTarget;
+    int expected;
+  };
+  for (const Case& c : {Case{L"4", true, -1}, Case{L"2", false, -1}, Case{L"3", false, -1}, Case{L"2", true, 8000},
+                        Case{L"3", true, 8000}, Case{L"1", true, -1}, Case{L"0", true, -1}}) {
+    NotifyTarget target;
+    if (c.withTarget)
+      ASSERT_NE(target.CreateWin(L"IntroNotifyTarget", 0, nullptr, RECT{0, 0, 10, 10}, L"", WS_POPUP, 0), nullptr);
+    WriteSlides(Entry(1, button + L"EntryType=\"" + c.type + L"\" Param=\"https://example.invalid/\" " + notify));
     CVexaFunPreDlg dialog;
     ASSERT_NE(dialog.Create(), nullptr);
-    EXPECT_EQ(dialog.Pager().HitTest(onButton), expected) << "entry type " << char(type[0]);
+    EXPECT_EQ(dialog.Pager().HitTest(onButton), c.expected)
+        << "entry type " << char(c.type[0]) << (c.withTarget ? " with" : " without") << " its window";
   }
+}
+
+// skydesk's window that the buttons notify exists only after a login: the buttons appear
+// within a check period once it is there, work, and go again when it goes.
+TEST_F(TourWindow, NotifyingButtonsFollowTheirWindowComingAndGoing) {
+  win::ManualClock clock(1000);
+  WriteSlides(Entry(1, L"ButtonPicPath=\"btn_bg.png\" ButtonPicCount=\"3\" ButtonRect=\"10,100,60,140\" EntryType=\"2\" "
+                       L"NotifyWinClassName=\"IntroNotifyTarget\" NotifyWinMsg=\"" +
+                       std::to_wstring(kNotify) + L"\""));
+  CVexaFunPreDlg dialog;
+  ASSERT_NE(dialog.Create(), nullptr);
+  const HWND pager = dialog.Pager().hwnd();
+  const POINT onButton{20, 110};
+  auto pump = [] {
+    MSG m;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+  };
+  auto click = [&] {
+    SendMessageW(pager, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(onButton.x, onButton.y));
+    SendMessageW(pager, WM_LBUTTONUP, 0, MAKELPARAM(onButton.x, onButton.y));
+  };
+  EXPECT_EQ(dialog.Pager().HitTest(onButton), -1);
+
+  NotifyTarget target;
+  ASSERT_NE(target.CreateWin(L"IntroNotifyTarget", 0, nullptr, RECT{0, 0, 10, 10}, L"", WS_POPUP, 0), nullptr);
+  clock.Advance(kButtonCheckMs - 1);
+  pump();
+  EXPECT_EQ(dialog.Pager().HitTest(onButton), -1);  // not checked again yet
+  clock.Advance(1);
+  pump();
+  EXPECT_EQ(dialog.Pager().HitTest(onButton), 8000);
+  click();
+  ASSERT_EQ(target.got.size(), 1u);
+  EXPECT_EQ(target.got[0].msg, kNotify);
+
+  target.DestroyWin();
+  clock.Advance(kButtonCheckMs);
+  pump();
+  EXPECT_EQ(dialog.Pager().HitTest(onButton), -1);
 }
 
 TEST_F(TourWindow, TheShadowIsSoftAroundTheWindowAndClearInside) {

@@ -35,6 +35,9 @@ class CSlidePage {
   CMyBitmap icon;
   CMyBitmap tabBackground;  // normal, hover, current
   std::vector<SlideButton> buttons;
+  // Whether the buttons are offered: while nothing can take the slide's action they are
+  // neither drawn nor hit (the tour window keeps this up to date).
+  bool buttonsLive = true;
 };
 
 // What the pager asks of the window it fills.
@@ -63,6 +66,7 @@ class CSlideView : public CWindowBase {
 
   int AddPage(std::unique_ptr<CSlidePage> page);
   int GetPageCount() const { return static_cast<int>(pages_.size()); }
+  CSlidePage* Page(int index) { return index >= 0 && index < GetPageCount() ? pages_[index].get() : nullptr; }
   int NextPage();
   int PreviousPage();
   int SelectPage(int index);

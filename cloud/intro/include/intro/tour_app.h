@@ -55,6 +55,8 @@ class CVexaFunPreApp {
   bool HoldsMutex() const { return mutex_ != nullptr; }
   // Runs the loop of a created tour window (step 7 of Run); for tests.
   int ShowAndLoop();
+  // After the loop: destroys the tour window and answers what was still sent to it.
+  void EndTour();
 
  private:
   UIConfigTables ui_;

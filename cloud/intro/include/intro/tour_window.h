@@ -3,6 +3,8 @@
 // most four slides into the pager that fills it, filters the keyboard for the message
 // loop, and runs a slide's action when one of its buttons is clicked: a message to the
 // window the entry names, or a link handed to the security suite's common library.
+// A slide's buttons are offered only while its action can be taken (the named window
+// exists, the library is there), checked again every kButtonCheckMs.
 // WM_CLOSE ends the message loop; the application destroys the window afterwards.
 #pragma once
 #include <string>
@@ -19,6 +21,8 @@ inline constexpr const wchar_t* kTourWindowClass = L"Qskyintro";
 constexpr int kTourWidth = 680;
 constexpr int kTourHeight = 372;
 constexpr int kMaxSlides = 4;
+constexpr UINT_PTR kButtonCheckTimer = 1;
+constexpr UINT kButtonCheckMs = 1000;
 
 // Something the message loop offers every message to before dispatching it.
 class IMessageFilter {
@@ -54,6 +58,12 @@ class CVexaFunPreDlg : public CWindowBase, public IMessageFilter, public ISlideV
   void OnInitDialog();
   void BuildSlides();
   void PlaceShadow(int x, int y);
+  // The window a notifying entry names, when it may be sent that entry's message now.
+  static HWND NotifyTarget(const PreFunInfo& entry);
+  // Whether a click on the entry's buttons would do something now.
+  static bool EntryActs(const PreFunInfo& entry);
+  // Offers each slide's buttons only while its action can be taken; repaints on a change.
+  void RefreshButtons();
 
   CModuleFunPre slides_;
   CSlideView pager_;
