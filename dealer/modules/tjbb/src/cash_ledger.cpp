@@ -72,11 +72,19 @@ std::pair<QString, vcl::Params> SectionStatement(LedgerSection section, const QS
   if (*d.condition) where << d.condition;
   if (!from.isEmpty() || !to.isEmpty())
     where << PeriodTerm(p, d.dateCol, d.settlement ? cwgl::kSettlementDaySql : d.dateCol, from, to);
-  QString columns = d.select;
-  // A payment from the customer's stored deposit is no money coming in.
-  if (section == kSalesIn) columns += ", " + vcl::Dialect::RoundDecimal(cwgl::kSalesSettledMoneySql) + " as C_bcjk_hj";
-  const QString sql = QString("select %1 from %2%3 order by id")
-                          .arg(columns, d.source, where.isEmpty() ? "" : " where " + where.join(" and "));
+  QString columns = d.select, source = d.source, order = "id";
+  if (section == kSalesIn) {
+    // A payment from the customer's stored deposit is no money coming in; the money put into
+    // the deposit in the customer file is, after the settlements.
+    columns += ", C_bcjk_hj";
+    p.Set("topup", cwgl::kDepositTopUpMethod);
+    source = "(select 0 as part, id, jkrq, khmc, jsfs, " + vcl::Dialect::RoundDecimal(cwgl::kSalesSettledMoneySql) +
+             " as C_bcjk_hj from Sale_M_History union all "
+             "select 1, id, rq, khmc, :topup, je from Customer_Money) s";
+    order = "part, id";
+  }
+  const QString sql = QString("select %1 from %2%3 order by %4")
+                          .arg(columns, source, where.isEmpty() ? "" : " where " + where.join(" and "), order);
   RecordStatement(sql, p);
   return {sql, p};
 }

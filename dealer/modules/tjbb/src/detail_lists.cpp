@@ -63,6 +63,10 @@ QString Movements(vcl::Params& p, const QString& from, const QString& to) {
   };
   // A sale paid from the customer's stored deposit brought in only its money.
   settled(1, "销售收款", "Sale_M_History", "khmc", vcl::Dialect::RoundDecimal(cwgl::kSalesSettledMoneySql), "s1");
+  // Money put into (or paid back from) a customer's deposit in the customer file.
+  p.Set("topup", cwgl::kDepositTopUpMethod);
+  parts << "select 1, '销售收款', rq, '', khmc, :topup, je, oper_name, id from Customer_Money where " +
+               PeriodTerm(p, "yc", "rq", from, to);
   settled(2, "维修收款", "Repair_M_History", "khmc", "C_bcjk_hj", "s2");
   p.Set("cz", "%CZ%");
   for (const Pay& m : kBeautyPay)

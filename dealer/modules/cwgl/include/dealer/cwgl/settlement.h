@@ -161,6 +161,11 @@ inline const QString kSettledDebtSql = QStringLiteral("C_bcjk_hj + ") + kSettlem
 // as deposit is. The cash-flow lists read sales heads through this, rounded to the fen.
 inline constexpr char kSalesSettledMoneySql[] = "C_bcjk_hj + yck_je";
 
+// The money of the customer file's deposit top-ups (`Customer_Money`, negative: paid back)
+// is sales money too: the cash-flow lists read its rows beside the sales heads, under this
+// method, the day each was paid.
+inline constexpr char kDepositTopUpMethod[] = "追加预存款";
+
 struct SettleInput {
   Ledger ledger = Ledger::Sales;
   SettleMode mode = SettleMode::Selected;
