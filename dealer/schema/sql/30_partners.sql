@@ -31,6 +31,23 @@ CREATE TABLE IF NOT EXISTS Customer (
 CREATE INDEX IF NOT EXISTS ix_customer_khmc ON Customer (khmc);
 CREATE INDEX IF NOT EXISTS ix_customer_drph ON Customer (drph);
 
+-- Money put into a customer's stored deposit in the customer file (negative: paid back),
+-- one row a top-up, written with the change of Customer.yck; bcye is the deposit after it.
+CREATE TABLE IF NOT EXISTS Customer_Money (
+  {{identity id}},
+  khid integer NOT NULL DEFAULT 0,
+  khmc text NOT NULL DEFAULT '',
+  rq text NOT NULL DEFAULT '',
+  je {{decimal}} NOT NULL DEFAULT 0,
+  bcye {{decimal}} NOT NULL DEFAULT 0,
+  oper_no text NOT NULL DEFAULT '',
+  oper_name text NOT NULL DEFAULT '',
+  oper_date text NOT NULL DEFAULT '',
+  oper_time text NOT NULL DEFAULT ''
+);
+CREATE INDEX IF NOT EXISTS ix_customer_money_rq ON Customer_Money (rq);
+CREATE INDEX IF NOT EXISTS ix_customer_money_khmc ON Customer_Money (khmc);
+
 CREATE TABLE IF NOT EXISTS Supplier (
   {{identity id}},
   khmc text NOT NULL DEFAULT '',

@@ -87,6 +87,10 @@ void AddBytewiseLookupIndexes(vcl::Connection& conn) { AddMissingIndexes(conn); 
 // cancelling one can undo it. Heads written before keep 0 and change no deposit when cancelled.
 void AddSettlementDepositColumn(vcl::Connection& conn) { AddMissingColumns(conn); }
 
+// Version 6: a top-up of a customer's stored deposit in the customer file leaves a row of
+// the money, read by the cash lists. Top-ups made before left none.
+void AddCustomerMoneyTable(vcl::Connection& conn) { RemakeViews(conn); }
+
 }  // namespace
 
 const std::vector<UpgradeStep>& UpgradeSteps() {
@@ -96,6 +100,7 @@ const std::vector<UpgradeStep>& UpgradeSteps() {
       {3, "the member book's product lines show their bill's remark", RemakeViews},
       {4, "the part look-up's indexes compare byte by byte on PostgreSQL", AddBytewiseLookupIndexes},
       {5, "sales settlements keep the change of the customer's stored deposit", AddSettlementDepositColumn},
+      {6, "the customer file's deposit top-ups keep a row of the money", AddCustomerMoneyTable},
   };
   return steps;
 }

@@ -205,6 +205,19 @@ TEST_P(SchemaVersionTest, ASetOfVersionFourGainsTheSettlementsDepositChange) {
       << "a head written before changes no deposit when cancelled";
 }
 
+TEST_P(SchemaVersionTest, ASetOfVersionFiveGainsTheCustomerDepositMoney) {
+  SeedOptions o;
+  o.wubi = false;
+  CreateAccountSet(*conn_, o, "*qx1@");
+  conn_->Exec("drop table Customer_Money");
+  conn_->Exec("delete from SchemaVersion");
+  WriteSchemaVersion(*conn_, 5);
+  EXPECT_EQ(UpgradeAccountSet(*conn_, {}), 5);
+  EXPECT_EQ(StoredSchemaVersion(*conn_), ProgramSchemaVersion());
+  conn_->Exec("insert into Customer_Money (khmc, rq, je) values ('A', '2024-03-01', 12.34)");
+  EXPECT_EQ(Text("select count(*) from Customer_Money where khmc = 'A' and je = 12.34"), "1");
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, SchemaVersionTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);
 
 }  // namespace

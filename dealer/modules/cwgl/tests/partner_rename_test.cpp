@@ -81,7 +81,7 @@ class PartnerRenameTest : public testing::ModuleTest {
   }
 
   // A customer with a sales bill and a repair order partly paid, each settlement with its
-  // detail, and December's balances carried forward.
+  // detail, December's balances carried forward, and a deposit topped up in the file.
   void AddCustomerAccount(const QString& name) {
     khgl::InsertPartner(conn(), PartnerKind::Customer, {{"khmc", name}});
     for (const char* sql : {
@@ -100,7 +100,8 @@ class PartnerRenameTest : public testing::ModuleTest {
              "values ('WYS-20110104-001', 'WX-20110103-001', :n, '京A1', 50, '2011-01-04 ')",
              "insert into Repair_M_History_Mx (glid, car_code, khmc, cphm, je, rq) values "
              "((select max(id) from Repair_M_History), 'WX-20110103-001', :n, '京A1', 50, '2011-01-04')",
-             "insert into Repair_M_History_Balance (rq, khmc, je) values ('2010-12', :n, 10)"})
+             "insert into Repair_M_History_Balance (rq, khmc, je) values ('2010-12', :n, 10)",
+             "insert into Customer_Money (khmc, rq, je) values (:n, '2011-01-02', 25)"})
       conn().Exec(sql, {{"n", name}});
   }
   // Rows of the customer's tables that still name `name`.
@@ -112,7 +113,8 @@ class PartnerRenameTest : public testing::ModuleTest {
           "select count(*) from Sale_M_History_Balance where khmc = :n", "select count(*) from RepairCustomer where khmc = :n",
           "select count(*) from Repair where khmc = :n", "select count(*) from Repair_M_History where khmc = :n",
           "select count(*) from Repair_M_History_Mx where khmc = :n",
-          "select count(*) from Repair_M_History_Balance where khmc = :n"})
+          "select count(*) from Repair_M_History_Balance where khmc = :n",
+          "select count(*) from Customer_Money where khmc = :n"})
       n += conn().Scalar(sql, {{"n", name}}).toInt();
     return n;
   }

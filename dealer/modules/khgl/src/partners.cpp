@@ -5,6 +5,8 @@
 #include "dealer/function_unit.h"
 #include "dealer/password.h"
 #include "dealer/forms/kit.h"
+#include "dealer/params.h"
+#include "dealer/session.h"
 #include "vcl/dialect.h"
 
 namespace dealer::khgl {
@@ -68,8 +70,30 @@ bool PartnerNameTaken(vcl::Connection& conn, PartnerKind kind, const QString& na
   return conn.Scalar(sql, p).toInt() > 0;
 }
 
+namespace {
+// Writes the row of `amount` put into the deposit of customer `id` (now `after`), dated the
+// session's day: the cash lists count it the day it was paid.
+void RecordDepositMoney(vcl::Connection& conn, qlonglong id, Decimal amount, Decimal after) {
+  const QDateTime now = QDateTime::currentDateTime();
+  const QString today = Params().TodayText.isEmpty() ? now.toString("yyyy-MM-dd") : Params().TodayText;
+  conn.Exec("insert into Customer_Money (khid, khmc, rq, je, bcye, oper_no, oper_name, oper_date, oper_time) "
+            "select id, khmc, :rq, :je, :after, :ono, :oname, :odate, :otime from Customer where id = :id",
+            {{"id", id}, {"rq", today}, {"je", amount}, {"after", after}, {"ono", Login().CurOperNo},
+             {"oname", Login().CurOperName}, {"odate", now.toString("yyyy-MM-dd")},
+             {"otime", now.toString("yyyy-MM-dd hh:mm:ss")}});
+}
+}  // namespace
+
 qlonglong InsertPartner(vcl::Connection& conn, PartnerKind kind, const PartnerValues& values) {
-  return Insert(conn, PartnerTable(kind), Present(EntryColumns(kind), values), values);
+  vcl::Transaction t(conn);
+  const qlonglong id = Insert(conn, PartnerTable(kind), Present(EntryColumns(kind), values), values);
+  // A deposit topped up before the new customer's first save was paid now.
+  if (kind == PartnerKind::Customer && values.contains("yck")) {
+    const Decimal deposit = Decimal::FromVariant(values.value("yck"));
+    if (!deposit.IsZero()) RecordDepositMoney(conn, id, deposit, deposit);
+  }
+  t.Commit();
+  return id;
 }
 
 namespace {
@@ -99,6 +123,7 @@ const NamedColumns kCustomerRows[] = {
     {"Repair_M_History", "khmc", "khmc_jm", nullptr, nullptr},
     {"Repair_M_History_Mx", "khmc", "khmc_jm", nullptr, nullptr},
     {"Repair_M_History_Balance", "khmc", nullptr, nullptr, nullptr},
+    {"Customer_Money", "khmc", nullptr, nullptr, nullptr},
 };
 const NamedColumns kSupplierRows[] = {
     {"Storage_M_History", "gys", "gys_jm", "gys_wbjm", nullptr},
@@ -192,6 +217,7 @@ std::optional<Decimal> AddPrepayment(vcl::Connection& conn, const QString& id, D
     return std::nullopt;
   const Decimal now =
       Decimal::FromVariant(conn.Scalar("select yck from Customer where id = :id", {{"id", id.toLongLong()}}));
+  if (!added.IsZero()) RecordDepositMoney(conn, id.toLongLong(), added, now);
   t.Commit();
   return now;
 }

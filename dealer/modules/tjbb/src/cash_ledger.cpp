@@ -5,6 +5,7 @@
 #include "dealer/repair/line_query.h"
 #include "dealer/tjbb/business_report.h"
 #include "sums.h"
+#include "vcl/dialect.h"
 
 namespace dealer::tjbb {
 
@@ -29,7 +30,8 @@ struct SectionDef {
   bool settlement;  // a settlement head: its date is compared by the day it holds
 };
 const SectionDef kSections[kSectionCount] = {
-    {"[出库收入]", "结算日期", "客户名称", "收款金额", "jkrq, khmc, jsfs, C_bcjk_hj", "Sale_M_History", "", "jkrq", true},
+    // The money of a sales settlement is read apart (its amount column follows).
+    {"[出库收入]", "结算日期", "客户名称", "收款金额", "jkrq, khmc, jsfs", "Sale_M_History", "", "jkrq", true},
     // The plates of a repair receipt: finance's settlements list every order's plate in
     // cphm_mx, a repair order settled at its own checkout names its plate in cphm only.
     {"[维修收入]", "结算日期", "客户名称", "收款金额",
@@ -70,8 +72,19 @@ std::pair<QString, vcl::Params> SectionStatement(LedgerSection section, const QS
   if (*d.condition) where << d.condition;
   if (!from.isEmpty() || !to.isEmpty())
     where << PeriodTerm(p, d.dateCol, d.settlement ? cwgl::kSettlementDaySql : d.dateCol, from, to);
-  const QString sql = QString("select %1 from %2%3 order by id")
-                          .arg(d.select, d.source, where.isEmpty() ? "" : " where " + where.join(" and "));
+  QString columns = d.select, source = d.source, order = "id";
+  if (section == kSalesIn) {
+    // A payment from the customer's stored deposit is no money coming in; the money put into
+    // the deposit in the customer file is, after the settlements.
+    columns += ", C_bcjk_hj";
+    p.Set("topup", cwgl::kDepositTopUpMethod);
+    source = "(select 0 as part, id, jkrq, khmc, jsfs, " + vcl::Dialect::RoundDecimal(cwgl::kSalesSettledMoneySql) +
+             " as C_bcjk_hj from Sale_M_History union all "
+             "select 1, id, rq, khmc, :topup, je from Customer_Money) s";
+    order = "part, id";
+  }
+  const QString sql = QString("select %1 from %2%3 order by %4")
+                          .arg(columns, source, where.isEmpty() ? "" : " where " + where.join(" and "), order);
   RecordStatement(sql, p);
   return {sql, p};
 }

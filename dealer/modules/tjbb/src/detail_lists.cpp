@@ -4,6 +4,7 @@
 #include "dealer/cwgl/settlement.h"
 #include "dealer/repair/line_query.h"
 #include "sums.h"
+#include "vcl/dialect.h"
 
 namespace dealer::tjbb {
 
@@ -52,16 +53,21 @@ QString SplitRows(vcl::Params& p, const QString& from, const QString& to, bool c
 // method, signed amount, operator, id.
 QString Movements(vcl::Params& p, const QString& from, const QString& to) {
   QStringList parts;
-  auto settled = [&](int k, const char* item, const char* table, const char* name, const char* sign,
+  auto settled = [&](int k, const char* item, const char* table, const char* name, const QString& money,
                      const QString& tag) {
-    parts << QString("select %1 as k, '%2' as sm, jkrq as kvzdate, car_code, %3 as mc, jsfs as fkfs, %4C_bcjk_hj as je, "
+    parts << QString("select %1 as k, '%2' as sm, jkrq as kvzdate, car_code, %3 as mc, jsfs as fkfs, %4 as je, "
                      "car_name as oper_name, id from %5 where ")
                      .arg(k)
-                     .arg(item, name, sign, table) +
+                     .arg(item, name, money, table) +
                  PeriodTerm(p, tag, cwgl::kSettlementDaySql, from, to);
   };
-  settled(1, "销售收款", "Sale_M_History", "khmc", "", "s1");
-  settled(2, "维修收款", "Repair_M_History", "khmc", "", "s2");
+  // A sale paid from the customer's stored deposit brought in only its money.
+  settled(1, "销售收款", "Sale_M_History", "khmc", vcl::Dialect::RoundDecimal(cwgl::kSalesSettledMoneySql), "s1");
+  // Money put into (or paid back from) a customer's deposit in the customer file.
+  p.Set("topup", cwgl::kDepositTopUpMethod);
+  parts << "select 1, '销售收款', rq, '', khmc, :topup, je, oper_name, id from Customer_Money where " +
+               PeriodTerm(p, "yc", "rq", from, to);
+  settled(2, "维修收款", "Repair_M_History", "khmc", "C_bcjk_hj", "s2");
   p.Set("cz", "%CZ%");
   for (const Pay& m : kBeautyPay)
     parts << QString("select 3, '美容收款', rq, car_code, khmc, '%1', %2, oper_name, id from "
@@ -76,7 +82,7 @@ QString Movements(vcl::Params& p, const QString& from, const QString& to) {
   p.Set("sr", "收入").Set("zc", "支出");
   parts << "select 5, '其他收入', rq, billcode, xmmc, zffs, srje, car_name, id from IncomeExpend where lb = :sr and " +
                PeriodTerm(p, "sr", "rq", from, to);
-  settled(6, "进货付款", "Storage_M_History", "gys", "-", "s6");
+  settled(6, "进货付款", "Storage_M_History", "gys", "-C_bcjk_hj", "s6");
   parts << "select 7, '其他支出', rq, billcode, xmmc, zffs, -zcje, car_name, id from IncomeExpend where lb = :zc and " +
                PeriodTerm(p, "zc", "rq", from, to);
   return parts.join(" union all ");

@@ -155,6 +155,17 @@ inline constexpr char kSettlementDiscountSql[] =
     "case when C_ysje_hj <> 0 and C_ysze_hj = 0 and C_sqje_hj = 0 then 0 else C_yh_je end";
 inline const QString kSettledDebtSql = QStringLiteral("C_bcjk_hj + ") + kSettlementDiscountSql;
 
+// The money a sales settlement head took in. Its `C_bcjk_hj` counts the stored deposit used
+// with the money (the deposit paid the debt as money does), and `yck_je` is what it put into
+// the deposit less what it took from it: a deposit spent is no money coming in, a surplus kept
+// as deposit is. The cash-flow lists read sales heads through this, rounded to the fen.
+inline constexpr char kSalesSettledMoneySql[] = "C_bcjk_hj + yck_je";
+
+// The money of the customer file's deposit top-ups (`Customer_Money`, negative: paid back)
+// is sales money too: the cash-flow lists read its rows beside the sales heads, under this
+// method, the day each was paid.
+inline constexpr char kDepositTopUpMethod[] = "追加预存款";
+
 struct SettleInput {
   Ledger ledger = Ledger::Sales;
   SettleMode mode = SettleMode::Selected;

@@ -1,0 +1,259 @@
+// Sales settled partly or wholly from the customer's stored deposit, in the settle window by
+// keys, and deposits topped up in the customer file (F8), and what the money lists make of
+// them on both engines: the cash-flow ledger and the business reports by item and by method
+// count the money that came in (a surplus kept as deposit included) the day it came in, never
+// the deposit spent.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+
+#include "dealer/cwgl/forms.h"
+#include "dealer/khgl/forms.h"
+#include "dealer/khgl/partners.h"
+#include "dealer/params.h"
+#include "dealer/testing/module_fixture.h"
+#include "dealer/tjbb/cash_ledger_form.h"
+#include "dealer/tjbb/detail_lists_form.h"
+#include "tjbb_fixture.h"
+#include "vcl/dialogs.h"
+#include "vcl/testing/click.h"
+#include "vcl/testing/stations.h"
+
+namespace dealer::tjbb {
+namespace {
+
+using cwgl::Ledger;
+
+class DepositCashTest : public dealer::testing::ModuleTest {
+ protected:
+  void SetUp() override {
+    ModuleTest::SetUp();
+    savedReceipt_ = cwgl::SettleForm::ReceiptOpener();
+    cwgl::SettleForm::ReceiptOpener() = [](cwgl::SettleForm*) {};  // the receipt is another window's business
+    conn().Exec("insert into Customer (khmc, khmc_jm, yck) values ('甲', 'J', 0)");
+  }
+  void TearDown() override {
+    cwgl::SettleForm::ReceiptOpener() = savedReceipt_;
+    ModuleTest::TearDown();
+  }
+  Decimal Deposit() { return Decimal::FromVariant(conn().Scalar("select yck from Customer where khmc = '甲'")); }
+
+  // Settles the bill `code` of 甲 owing `owed` on `day` by keys: the date typed, "使用预存款"
+  // clicked when `useDeposit`, `paid` typed, F1 and yes; a surplus answered with `surplus`
+  // (yes gives change, no keeps it as deposit).
+  void SettleInWindow(const QString& code, const char* owed, const QDate& day, bool useDeposit, const char* paid,
+                      vcl::MsgResult surplus) {
+    cwgl::SettleForm s(Ledger::Sales);
+    s.PartyName = "甲";  // handed over by the ledger
+    s.BillList = code;
+    s.C_sqje_hj->setText(owed);
+    s.C_ysje_hj->setText(owed);
+    s.Prepare();
+    s.show();
+    testing::TypeDate(s.jkrq, day);
+    s.jsfs->setCurrentText("现金");
+    s.skr->setCurrentText("admin");
+    if (useDeposit) vcl::testing::Click(s.C_syylk);
+    TypeOver(s.C_bcjk_hj, paid);
+    vcl::ScopedMessageAnswers answers{vcl::MsgResult::Yes, surplus};
+    QTest::keyClick(s.C_bcjk_hj, Qt::Key_F1);
+    ASSERT_FALSE(s.SettleCode.isEmpty()) << answers.Texts().join(" | ").toStdString();
+    ASSERT_EQ(conn().Scalar("select C_sq from Sales where car_code = :c", {{"c", code}}).toDouble(), 0);
+  }
+
+  // The cash-flow ledger from `day` to `last` (that day alone by default), searched with F1:
+  // the sales total it shows.
+  static std::string LedgerSalesTotal(const QDate& day, QDate last = {}) {
+    TForm_tjbb_zjlsz f;
+    testing::ShowOnDates(f, day, last.isValid() ? last : day);
+    testing::PressKey(f, Qt::Key_F1);
+    for (const QString& line : f.REdit->toPlainText().split('\n'))
+      if (line.startsWith("出库收入总金额:"))
+        return line.section(' ', 0, 0).mid(QString("出库收入总金额:").size()).toStdString();
+    return {};
+  }
+  // The customer's entry as the customer list opens it for an edit, shown.
+  std::unique_ptr<khgl::PartnerEntryForm> OpenEntry(const QString& name) {
+    auto entry = std::make_unique<khgl::PartnerEntryForm>(khgl::PartnerKind::Customer);
+    vcl::Query row(conn());
+    row.SetSQL("select * from Customer where khmc = :n").Bind("n", name);
+    row.Open();
+    entry->EditId = row.FieldByName("id").AsString();
+    entry->OldName = name;
+    entry->FillFrom(row);
+    entry->Prepare();
+    entry->show();
+    return entry;
+  }
+  // F8 in the entry on `day`: `typed` into the amount box it asks with, and Enter.
+  static void TopUpByKeys(khgl::PartnerEntryForm& entry, const QDate& day, const QString& typed) {
+    MutableParams().TodayText = day.toString("yyyy-MM-dd");
+    bool asked = false;
+    QTimer answer;  // lives only while the key runs
+    answer.setSingleShot(true);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+      auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      QLineEdit* edit = box && box != &entry ? box->findChild<QLineEdit*>() : nullptr;
+      if (!edit) return;
+      asked = true;
+      QTest::keyClicks(edit, typed);
+      QTest::keyClick(edit, Qt::Key_Return);
+    });
+    answer.start(0);
+    testing::PressKey(entry, Qt::Key_F8);
+    ASSERT_TRUE(asked) << "F8 asked for no amount";
+  }
+  // The "合计" line of a business report from `day` to `last`, searched with Insert; empty
+  // when the report lists nothing.
+  static std::string ReportTotal(DetailList which, const QDate& day, const QDate& last) {
+    DetailListForm f(which);
+    f.show();
+    f.FormShow();
+    f.rq1.date->setDate(day);
+    f.rq2.tick->setChecked(true);
+    f.rq2.date->setDate(last);
+    testing::PressKey(f, Qt::Key_Insert);
+    for (int r = 0; r < f.Query_zjlsz.RecordCount(); ++r)
+      if (f.Query_zjlsz.Value(r, 0).toString() == "合计")
+        return Decimal::FromVariant(f.Query_zjlsz.Value(r, f.Query_zjlsz.FieldIndex("je"))).ToString(2).toStdString();
+    return {};
+  }
+  // A business report of `day` (that day alone), searched with Insert: the amount it lists
+  // against the settlement of `code`.
+  static Decimal ReportedFor(DetailList which, const QDate& day, const QString& code) {
+    DetailListForm f(which);
+    f.show();
+    f.FormShow();
+    f.rq1.date->setDate(day);
+    EXPECT_FALSE(f.rq2.tick->isChecked());
+    testing::PressKey(f, Qt::Key_Insert);
+    Decimal sum;
+    int rows = 0;
+    for (int r = 0; r < f.Query_zjlsz.RecordCount(); ++r)
+      if (f.Query_zjlsz.Value(r, f.Query_zjlsz.FieldIndex("car_code")).toString() == code) {
+        sum += Decimal::FromVariant(f.Query_zjlsz.Value(r, f.Query_zjlsz.FieldIndex("je")));
+        ++rows;
+      }
+    EXPECT_EQ(rows, 1) << code.toStdString();
+    return sum;
+  }
+
+  std::function<void(cwgl::SettleForm*)> savedReceipt_;
+};
+
+// One bill a day for 甲, in this order; a deposit "on file" is topped up in the customer
+// file before the day's settlement, otherwise the deposit is what earlier days left.
+TEST_P(DepositCashTest, MoneyListsCountTheMoneyNotTheDepositSpent) {
+  using vcl::MsgResult;
+  struct Case {
+    const char* what;
+    const char* topUp;  // added to the stored deposit beforehand, or null
+    const char* owed;
+    bool useDeposit;
+    const char* paid;
+    MsgResult surplus;  // the answer to the surplus question, if one comes
+    const char *cash, *depositAfter;
+  } cases[] = {
+      {"all money", nullptr, "100", false, "100", MsgResult::Yes, "100.00", "0.00"},
+      {"part from the deposit", "40", "100", true, "60", MsgResult::Yes, "60.00", "0.00"},
+      {"all from the deposit, some left", "150", "100", true, "0", MsgResult::No, "0.00", "50.00"},
+      {"a surplus kept as deposit", nullptr, "100", false, "130", MsgResult::No, "130.00", "80.00"},
+      {"the deposit topped up before spent", nullptr, "80", true, "0", MsgResult::Yes, "0.00", "0.00"},
+      {"deposit used and the surplus given back", "80", "100", true, "50", MsgResult::Yes, "20.00", "0.00"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ++n;
+    const QDate day(2011, 1, 10 + n);
+    const QString code = "XS-" + QString::number(n);
+    conn().Exec("insert into Sales (car_code, car_bs, khmc, khmc_jm, xsrq, C_xsje, C_jkje, C_yfje, C_ysje, C_sq) "
+                "values (:c, '2', '甲', 'J', :d, :o, :o, :o, 0, :o)",
+                {{"c", code}, {"d", day.toString("yyyy-MM-dd")}, {"o", Decimal::ParseOr0(c.owed)}});
+    if (c.topUp) TopUpByKeys(*OpenEntry("甲"), day, c.topUp);
+    SettleInWindow(code, c.owed, day, c.useDeposit, c.paid, c.surplus);
+    EXPECT_EQ(Deposit().ToString(2).toStdString(), c.depositAfter);
+    // The day's sales money: the settlement's and the deposit topped up in the file.
+    EXPECT_EQ(LedgerSalesTotal(day), "￥" + (Decimal::ParseOr0(c.cash) + Decimal::ParseOr0(c.topUp)).ToString(2).toStdString());
+    EXPECT_EQ(ReportedFor(DetailList::ByItem, day, code).ToString(2).toStdString(), c.cash);
+    EXPECT_EQ(ReportedFor(DetailList::ByMethod, day, code).ToString(2).toStdString(), c.cash);
+  }
+  // Over all the days the ledger holds what came in: the money paid less the change given
+  // (310) and the deposit topped up in the file (270), which paid the 580 owed as the
+  // deposit ended empty.
+  EXPECT_EQ(LedgerSalesTotal(QDate(2011, 1, 11), QDate(2011, 1, 16)), "￥580.00");
+  EXPECT_EQ(ReportTotal(DetailList::ByItem, QDate(2011, 1, 11), QDate(2011, 1, 16)), "580.00");
+  EXPECT_EQ(ReportTotal(DetailList::ByMethod, QDate(2011, 1, 11), QDate(2011, 1, 16)), "580.00");
+}
+
+// Top-ups and pay-backs of the deposit in the customer file, by keys, each on a day of its
+// own: the money lists of that day count the amount, signed, to the fen; over the days they
+// hold what the deposit grew by. A new customer's top-up counts when the entry is saved.
+TEST_P(DepositCashTest, CustomerFileTopUpsCountTheDayTheyAreMade) {
+  struct Case {
+    const char* what;
+    const char* customer;  // 甲, or a new one typed into a new entry and saved with F1
+    const char* typed;
+    const char *counted, *ledger;
+  } cases[] = {
+      {"a top-up", "甲", "200", "200.00", "￥200.00"},
+      {"a deposit paid back", "甲", "-50", "-50.00", "-￥50.00"},
+      {"fen typed past the fen", "甲", "12.345", "12.35", "￥12.35"},
+      {"a new customer's first deposit", "Yi", "70", "70.00", "￥70.00"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QDate day(2011, 3, 1 + n++);
+    if (QString(c.customer) == "甲") {
+      TopUpByKeys(*OpenEntry("甲"), day, c.typed);
+    } else {
+      khgl::PartnerEntryForm entry(khgl::PartnerKind::Customer);
+      entry.Prepare();
+      entry.show();
+      QTest::keyClicks(entry.edits["khmc"], c.customer);
+      TopUpByKeys(entry, day, c.typed);
+      EXPECT_EQ(LedgerSalesTotal(day), "￥0.00") << "nothing was paid before the save";
+      testing::PressKey(entry, Qt::Key_F1);
+      ASSERT_EQ(Decimal::FromVariant(conn().Scalar("select yck from Customer where khmc = :n", {{"n", c.customer}}))
+                    .ToString(2)
+                    .toStdString(),
+                c.counted);
+    }
+    EXPECT_EQ(LedgerSalesTotal(day), c.ledger);
+    EXPECT_EQ(ReportTotal(DetailList::ByItem, day, day), c.counted);
+    EXPECT_EQ(ReportTotal(DetailList::ByMethod, day, day), c.counted);
+  }
+  EXPECT_EQ(Deposit().ToString(2).toStdString(), "162.35");
+  EXPECT_EQ(LedgerSalesTotal(QDate(2011, 3, 1), QDate(2011, 3, 4)), "￥232.35");  // 162.35 + 70
+  EXPECT_EQ(ReportTotal(DetailList::ByMethod, QDate(2011, 3, 1), QDate(2011, 3, 4)), "232.35");
+  EXPECT_EQ(LedgerSalesTotal(QDate(2011, 3, 5), QDate(2011, 3, 5)), "￥0.00");
+}
+
+// Two stations top up 甲 at once while a third holds the entry open from before: the deposit
+// and the money lists count every top-up once.
+TEST_P(DepositCashTest, TopUpsAtOnceAllCountOnce) {
+  const QDate day(2011, 4, 1);
+  auto stale = OpenEntry("甲");
+  const QString id = stale->EditId;
+  MutableParams().TodayText = day.toString("yyyy-MM-dd");
+  const auto failures = vcl::testing::RunStations(*db_, GetParam(), 2, [&](vcl::Connection& own, int s) {
+    for (int i = 0; i < 5; ++i)
+      if (!khgl::AddPrepayment(own, id, Decimal::ParseOr0(s == 0 ? "10.01" : "20.02"))) throw std::runtime_error("gone");
+  });
+  ASSERT_EQ(failures, (std::vector<std::string>{"", ""}));
+  TopUpByKeys(*stale, day, "0.03");
+  EXPECT_EQ(stale->edits["yck"]->text(), "150.18");
+  EXPECT_EQ(Deposit().ToString(2).toStdString(), "150.18");
+  EXPECT_EQ(LedgerSalesTotal(day), "￥150.18");
+  EXPECT_EQ(ReportTotal(DetailList::ByItem, day, day), "150.18");
+  EXPECT_EQ(ReportTotal(DetailList::ByMethod, day, day), "150.18");
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, DepositCashTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);
+
+}  // namespace
+}  // namespace dealer::tjbb
