@@ -156,7 +156,7 @@ bool CWindowWnd::ShowModal() {
       EnableWindow(owner, ownerEnabled ? TRUE : FALSE);
       ::SetFocus(owner);
     }
-    if (!TranslateUIMessage(&msg)) {
+    if (!TranslateLoopMessage(&msg)) {
       ::TranslateMessage(&msg);
       DispatchMessageW(&msg);
     }

@@ -213,3 +213,37 @@ TEST_F(CloudDirLocalTest, PromptFollowsTitleSafeBoxAndMode) {
 }
 
 }  // namespace
+
+// A keyboard user picks a destination folder in the picker's modal run: the list has the
+// focus and takes End and Home, Enter opens the folder selected, Tab leaves the
+// list for OK and Enter there answers the folder shown.
+TEST_F(CloudDirLocalTest, AKeyboardUserMovesInTheListOpensAFolderAndPicksItInTheModalRun) {
+  CDlgCloudDirLocal d;
+  d.SetParams(root, binding.get(), 0, nullptr, 0);
+  const auto selected = [&](const std::wstring& relative) {
+    CListItemsLock lock(d.List());
+    return d.List().GetSelectedItems(true) == std::vector<int>{Row(d, relative)};
+  };
+  const auto listed = [&](const std::wstring& folder, size_t rows) {
+    CListItemsLock lock(d.List());
+    return d.GetCurrentFolder() == folder && d.List().GetItemCount(1) == static_cast<int>(rows);
+  };
+  const auto laidOut = [&] {
+    CListItemsLock lock(d.List());
+    RECT rect{};
+    return d.List().GetItemRect(Row(d, L"sub"), &rect) && rect.bottom > rect.top;
+  };
+  dlgtest::ModalKeys person;
+  person.Press([&] { return d.GetHWND(); },
+               [&] { return IsWindowVisible(d.GetHWND()) && GetFocus() == d.List().GetSafeHwnd() && listed(root, 2) && laidOut(); },
+               {{"End selects the last row", Qt::Key_End, [&] { return selected(L"sub"); }},
+                {"Home selects the first row", Qt::Key_Home, [&] { return selected(L"say \"hi\""); }},
+                {"End again", Qt::Key_End, [&] { return selected(L"sub"); }},
+                {"Enter opens the folder selected", Qt::Key_Return, [&] { return listed(At(L"sub"), 1); }},
+                {"Tab leaves the list", Qt::Key_Tab, [&] { return GetFocus() != d.List().GetSafeHwnd(); }},
+                {"Enter presses OK", Qt::Key_Return, nullptr}});
+  EXPECT_EQ(d.DoModal(), IDOK);
+  std::vector<std::wstring> chosen;
+  d.GetSelectedPaths(chosen);
+  EXPECT_EQ(chosen, std::vector<std::wstring>{At(L"sub")});
+}
