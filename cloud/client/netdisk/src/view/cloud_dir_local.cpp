@@ -131,7 +131,7 @@ void CDlgCloudDirLocal::CreateFrameControls() {
   }
   list.SetMargins(3, 0, 6, 0);
   list.SetIconSize(16, 16);
-  list.SetDisplayMode(0);
+  list.SetDisplayMode(1);  // the detail list: its columns show, and Up and Down move by one row
   list.SetSortColumn(-1, false, 0);
   list.SetColumnSortKeyText(0, true);
   list.SetFileViewMode(fileViewMode);

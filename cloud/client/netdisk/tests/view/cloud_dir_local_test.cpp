@@ -215,7 +215,7 @@ TEST_F(CloudDirLocalTest, PromptFollowsTitleSafeBoxAndMode) {
 }  // namespace
 
 // A keyboard user picks a destination folder in the picker's modal run: the list has the
-// focus and takes End and Home, Enter opens the folder selected, Tab leaves the
+// focus and takes End, Home and the arrows (a detail list: one row per line), Enter opens the folder selected, Tab leaves the
 // list for OK and Enter there answers the folder shown.
 TEST_F(CloudDirLocalTest, AKeyboardUserMovesInTheListOpensAFolderAndPicksItInTheModalRun) {
   CDlgCloudDirLocal d;
@@ -238,6 +238,8 @@ TEST_F(CloudDirLocalTest, AKeyboardUserMovesInTheListOpensAFolderAndPicksItInThe
                [&] { return IsWindowVisible(d.GetHWND()) && GetFocus() == d.List().GetSafeHwnd() && listed(root, 2) && laidOut(); },
                {{"End selects the last row", Qt::Key_End, [&] { return selected(L"sub"); }},
                 {"Home selects the first row", Qt::Key_Home, [&] { return selected(L"say \"hi\""); }},
+                {"Down selects the next row", Qt::Key_Down, [&] { return selected(L"sub"); }},
+                {"Up selects the row above", Qt::Key_Up, [&] { return selected(L"say \"hi\""); }},
                 {"End again", Qt::Key_End, [&] { return selected(L"sub"); }},
                 {"Enter opens the folder selected", Qt::Key_Return, [&] { return listed(At(L"sub"), 1); }},
                 {"Tab leaves the list", Qt::Key_Tab, [&] { return GetFocus() != d.List().GetSafeHwnd(); }},
