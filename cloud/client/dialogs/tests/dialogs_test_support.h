@@ -346,7 +346,8 @@ struct ModalKey {
 // presses each key in turn through the window and waits for its outcome before the next (looking
 // on a timer of its own): the
 // press and the release go to the window with the focus as the keyboard gives them, and the
-// run's own loop takes them. A state that has not come after 20 seconds fails the test with its name and closes
+// run's own loop takes them; once the last key's state came, `after` runs (a click that ends
+// the run, say). A state that has not come after 20 seconds fails the test with its name and closes
 // the window, so that the run ends.
 class ModalKeys {
  public:
@@ -361,8 +362,10 @@ class ModalKeys {
   }
   ModalKeys(const ModalKeys&) = delete;
   ModalKeys& operator=(const ModalKeys&) = delete;
-  void Press(std::function<HWND()> window, std::function<bool()> ready, std::vector<ModalKey> keys) {
+  void Press(std::function<HWND()> window, std::function<bool()> ready, std::vector<ModalKey> keys,
+             std::function<void()> after = {}) {
     window_ = std::move(window);
+    after_ = std::move(after);
     waiting_ = std::move(ready);
     waitingFor_ = "the window ready for keys";
     keys_ = std::move(keys);
@@ -385,6 +388,7 @@ class ModalKeys {
     }
     if (next_ == keys_.size()) {
       KillTimer(hand_.GetHWND(), kLook);
+      if (after_) std::exchange(after_, nullptr)();
       return;
     }
     const ModalKey& key = keys_[next_++];
@@ -404,6 +408,7 @@ class ModalKeys {
   std::function<bool()> waiting_;
   std::string waitingFor_;
   std::vector<ModalKey> keys_;
+  std::function<void()> after_;
   size_t next_ = 0;
   std::chrono::steady_clock::time_point since_;
 };
