@@ -318,12 +318,14 @@ void CDlgCloudDirLocal::Notify(TNotifyUI& msg) {
   if (id == kCancel || id == kFrameClose) EndDialog(IDCANCEL);
 }
 
+bool CDlgCloudDirLocal::TakeModalKey(const MSG& msg) {
+  if (msg.message != WM_KEYDOWN || msg.wParam != VK_BACK || !IsWindowEnabled(m_hWnd)) return false;
+  GoUp();
+  return true;
+}
+
 bool CDlgCloudDirLocal::PreTranslateMessage(const MSG* msg) {
-  if (msg != nullptr && msg->message == WM_KEYDOWN && msg->wParam == VK_BACK && IsWindowEnabled(m_hWnd)) {
-    GoUp();
-    return true;
-  }
-  return CComSkinDialog::PreTranslateMessage(msg);
+  return (msg != nullptr && TakeModalKey(*msg)) || CComSkinDialog::PreTranslateMessage(msg);
 }
 
 LRESULT CDlgCloudDirLocal::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {

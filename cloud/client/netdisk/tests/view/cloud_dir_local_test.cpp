@@ -215,7 +215,7 @@ TEST_F(CloudDirLocalTest, PromptFollowsTitleSafeBoxAndMode) {
 }  // namespace
 
 // A keyboard user picks a destination folder in the picker's modal run: the list has the
-// focus and takes End, Home and the arrows (a detail list: one row per line), Enter opens the folder selected, Tab leaves the
+// focus and takes End, Home and the arrows (a detail list: one row per line), Enter opens the folder selected, Backspace goes back up, Tab leaves the
 // list for OK and Enter there answers the folder shown.
 TEST_F(CloudDirLocalTest, AKeyboardUserMovesInTheListOpensAFolderAndPicksItInTheModalRun) {
   CDlgCloudDirLocal d;
@@ -242,6 +242,9 @@ TEST_F(CloudDirLocalTest, AKeyboardUserMovesInTheListOpensAFolderAndPicksItInThe
                 {"Up selects the row above", Qt::Key_Up, [&] { return selected(L"say \"hi\""); }},
                 {"End again", Qt::Key_End, [&] { return selected(L"sub"); }},
                 {"Enter opens the folder selected", Qt::Key_Return, [&] { return listed(At(L"sub"), 1); }},
+                {"Backspace goes up", Qt::Key_Backspace, [&] { return listed(root, 2); }},
+                {"End in the folder above", Qt::Key_End, [&] { return selected(L"sub"); }},
+                {"Enter opens it again", Qt::Key_Return, [&] { return listed(At(L"sub"), 1); }},
                 {"Tab leaves the list", Qt::Key_Tab, [&] { return GetFocus() != d.List().GetSafeHwnd(); }},
                 {"Enter presses OK", Qt::Key_Return, nullptr}});
   EXPECT_EQ(d.DoModal(), IDOK);
