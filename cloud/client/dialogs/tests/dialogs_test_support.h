@@ -334,7 +334,8 @@ class ModalWatch {
 };
 
 // One key of a person's script at a modal window: the key, and what must hold once the run
-// has taken it (none: nothing is waited for, as for the key that ends the run).
+// has taken it (none: nothing is waited for). A key that ends the run waits for the window to
+// be gone, through a handle kept apart from the window's object.
 struct ModalKey {
   const char* what;
   Qt::Key key;

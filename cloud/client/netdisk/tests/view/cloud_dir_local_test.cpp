@@ -233,9 +233,10 @@ TEST_F(CloudDirLocalTest, AKeyboardUserMovesInTheListOpensAFolderAndPicksItInThe
     RECT rect{};
     return d.List().GetItemRect(Row(d, L"sub"), &rect) && rect.bottom > rect.top;
   };
+  HWND shown = nullptr;
   dlgtest::ModalKeys person;
   person.Press([&] { return d.GetHWND(); },
-               [&] { return IsWindowVisible(d.GetHWND()) && GetFocus() == d.List().GetSafeHwnd() && listed(root, 2) && laidOut(); },
+               [&] { return (shown = d.GetHWND()) != nullptr && IsWindowVisible(shown) && GetFocus() == d.List().GetSafeHwnd() && listed(root, 2) && laidOut(); },
                {{"End selects the last row", Qt::Key_End, [&] { return selected(L"sub"); }},
                 {"Home selects the first row", Qt::Key_Home, [&] { return selected(L"say \"hi\""); }},
                 {"Down selects the next row", Qt::Key_Down, [&] { return selected(L"sub"); }},
@@ -246,7 +247,7 @@ TEST_F(CloudDirLocalTest, AKeyboardUserMovesInTheListOpensAFolderAndPicksItInThe
                 {"End in the folder above", Qt::Key_End, [&] { return selected(L"sub"); }},
                 {"Enter opens it again", Qt::Key_Return, [&] { return listed(At(L"sub"), 1); }},
                 {"Tab leaves the list", Qt::Key_Tab, [&] { return GetFocus() != d.List().GetSafeHwnd(); }},
-                {"Enter presses OK", Qt::Key_Return, nullptr}});
+                {"Enter presses OK", Qt::Key_Return, [&] { return !IsWindow(shown); }}});
   EXPECT_EQ(d.DoModal(), IDOK);
   std::vector<std::wstring> chosen;
   d.GetSelectedPaths(chosen);
