@@ -5,6 +5,7 @@
 #include <cwctype>
 #include <vector>
 
+#include "mfc/wnd.h"
 #include "ui/edit_interface.h"
 #include "win/sync.h"
 #include "win/time.h"
@@ -113,6 +114,12 @@ bool TranslateUIMessage(const MSG* msg) {
     if (mine && manager->TranslateMessage(msg)) return true;
   }
   return false;
+}
+
+bool TranslateLoopMessage(MSG* msg) {
+  if (msg == nullptr) return false;
+  if (msg->message >= WM_KEYFIRST && msg->message <= WM_KEYLAST && CWnd::WalkPreTranslateTree(nullptr, msg)) return true;
+  return TranslateUIMessage(msg);
 }
 
 CUIPaintManager::CUIPaintManager() {

@@ -12,7 +12,7 @@ void InitUIApplication(HINSTANCE instance) {
 int RunUIMessageLoop() {
   MSG msg{};
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-    if (!TranslateUIMessage(&msg)) {
+    if (!TranslateLoopMessage(&msg)) {
       TranslateMessage(&msg);
       DispatchMessageW(&msg);
     }
@@ -23,7 +23,7 @@ int RunUIMessageLoop() {
 void PumpUIMessages() {
   MSG msg{};
   while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    if (!TranslateUIMessage(&msg)) {
+    if (!TranslateLoopMessage(&msg)) {
       TranslateMessage(&msg);
       DispatchMessageW(&msg);
     }

@@ -156,7 +156,8 @@ bool CWindowWnd::ShowModal() {
       EnableWindow(owner, ownerEnabled ? TRUE : FALSE);
       ::SetFocus(owner);
     }
-    if (!TranslateUIMessage(&msg)) {
+    const bool key = msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST;
+    if (!(key && TakeModalKey(msg)) && !TranslateLoopMessage(&msg)) {
       ::TranslateMessage(&msg);
       DispatchMessageW(&msg);
     }

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "clickable_controls.h"
+#include "dialogs_test_support.h"
 #include "albums/add_photo_dialogs.h"
 #include "albums/album_menus.h"
 #include "albums/photo_lists.h"
@@ -379,6 +380,54 @@ TEST_F(AddPhotoDialogTest, TheDialogsAnswersReachThePhotoViewsCommands) {
   ASSERT_EQ(CountOf("Xiangce.create"), 1);
   EXPECT_EQ(win::Utf8ToWide(Form(Last("Xiangce.create"), "name")), std::wstring(OddName().GetString()));
   EXPECT_EQ(view->PendingNewAlbums().count(OddName()), 1u);
+}
+
+// A keyboard user in the photo picker's modal run: a click on a photo gives the list the
+// focus, then End, Home and the arrows move the choice from photo to photo.
+TEST_F(AddPhotoDialogTest, InThePickersModalRunTheKeysMoveTheChoiceFromPhotoToPhoto) {
+  FillAllPhotos(5);
+  CDlgAddNetPhotoToInstagram* d = nullptr;
+  HWND shown = nullptr;
+  SetAddPhotoDialogHook([&](CUIXmlShadowDialog& dialog) {
+    d = dynamic_cast<CDlgAddNetPhotoToInstagram*>(&dialog);
+    shown = dialog.GetHWND();
+  });
+  const auto chosen = [&](std::vector<CString> keys) {
+    std::vector<CString> now;
+    d->GetView()->GetSelectedKeys(now);
+    return now == keys;
+  };
+  bool clicked = false;
+  const auto clickFirstPhoto = [&] {
+    if (d == nullptr || !IsWindowVisible(shown) || ListOf(*d).GetItemCount(1, 1) != 5) return false;
+    CAllPictureListCtrl& list = ListOf(*d);
+    RECT row{};
+    {
+      skydesk::CPhotoRowsLock hold(list);
+      if (!list.GetItemRect(list.FindItem(L"A1"), &row) || row.bottom <= row.top) return false;
+    }
+    if (!clicked) {
+      // Pressed and released through the window; the run's loop takes them.
+      POINT at{(row.left + row.right) / 2, (row.top + row.bottom) / 2};
+      MapWindowPoints(list.GetSafeHwnd(), shown, &at, 1);
+      clicked = ClickThroughTheWindow(shown, at.x, at.y, false);
+      return false;
+    }
+    return GetFocus() == list.GetSafeHwnd() && chosen({L"A1"});
+  };
+  dlgtest::ModalKeys person;
+  person.Press([&] { return shown; }, clickFirstPhoto,
+               {{"End chooses the last photo", Qt::Key_End, [&] { return chosen({L"A5"}); }},
+                {"Home chooses the first photo", Qt::Key_Home, [&] { return chosen({L"A1"}); }},
+                {"Right chooses the next photo", Qt::Key_Right, [&] { return chosen({L"A2"}); }},
+                {"Left chooses the photo before", Qt::Key_Left, [&] { return chosen({L"A1"}); }}},
+               [&] {
+                 uitest::PressThroughTheWindow(d->GetPaintManager(), d->FindControl(L"BtnClose"), "add photo window",
+                                               NotifyClick, false, false);
+               });
+  std::vector<CString> ids;
+  EXPECT_FALSE(PickStoredPhotosWithDialog(host.hwnd, ids));
+  EXPECT_TRUE(ids.empty());
 }
 
 // ALBUM_TEST_SHOTS names a folder for pictures of both dialogs; on a display,

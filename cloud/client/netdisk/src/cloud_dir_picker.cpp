@@ -237,6 +237,14 @@ LRESULT CDlgCloudDirBase::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) 
   return CComSkinDialog::HandleMessage(msg, wParam, lParam);
 }
 
+bool CDlgCloudDirBase::TakeModalKey(const MSG& msg) {
+  // The tree itself does nothing with them.
+  if (tree == nullptr || msg.hwnd != tree || msg.message != WM_KEYDOWN || (msg.wParam != VK_RETURN && msg.wParam != VK_ESCAPE))
+    return false;
+  OnDefaultKey(msg.wParam == VK_RETURN);
+  return true;
+}
+
 bool CDlgCloudDirBase::PreTranslateMessage(const MSG* msg) {
   if (msg == nullptr) return false;
   switch (msg->message) {

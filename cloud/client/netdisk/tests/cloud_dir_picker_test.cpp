@@ -374,3 +374,27 @@ PICTURE_F(CloudDirPickerTest, PictureWhenAsked) {
 }
 
 }  // namespace
+
+// A keyboard user in the tree picker's modal run: the tree has the focus, Down moves the
+// selection to the next folder, and Enter answers it.
+TEST_F(CloudDirPickerTest, AKeyboardUserPicksAFolderWithTheArrowsAndEnterInTheModalRun) {
+  Picker d;
+  d.SetInitialPath(At(L"a2"));
+  d.SetParams(L"我的云盘", root, binding.get(), 1);
+  const auto on = [&](const std::wstring& relative) {
+    HTREEITEM item = d.FindItem(At(relative));
+    return item != nullptr && TreeView_GetSelection(d.GetTree()) == item;
+  };
+  HWND shown = nullptr;
+  dlgtest::ModalKeys person;
+  person.Press([&] { return d.GetHWND(); },
+               [&] {
+                 shown = d.GetHWND();
+                 return IsWindowVisible(shown) && GetFocus() == d.GetTree() && on(L"a2");
+               },
+               {{"Down selects the next folder", Qt::Key_Down, [&] { return !on(L"a2"); }},
+                {"Enter presses OK", Qt::Key_Return, [&] { return !IsWindow(shown); }}});
+  EXPECT_EQ(d.DoModal(nullptr), IDOK);
+  EXPECT_NE(d.GetSelectedPath(), At(L"a2"));
+  EXPECT_FALSE(d.GetSelectedPath().empty());
+}

@@ -20,7 +20,6 @@
 #include "skydesk/session_pictures.h"
 #include "suspension_host.h"
 #include "skydesk/sync_folder_session.h"
-#include "mfc/wnd.h"
 #include "win/remote.h"
 #include "app_common.h"
 
@@ -380,9 +379,7 @@ bool CTaveloApp::PreTranslateSessionMessage(MSG* msg) {
        mainWindow_->PreTranslateSafeBoxMessage(msg) || mainWindow_->PreTranslateNetDiskMessage(msg) ||
        mainWindow_->PreTranslateGroupsMessage(msg) || mainWindow_->PreTranslateCancel(msg)))
     return true;
-  if (msg != nullptr && msg->message >= WM_KEYFIRST && msg->message <= WM_KEYLAST && CWnd::WalkPreTranslateTree(nullptr, msg))
-    return true;
-  return TranslateUIMessage(msg);
+  return TranslateLoopMessage(msg);
 }
 
 bool CTaveloApp::PumpUntil(const std::function<bool()>& done, HANDLE wakeEvent) {

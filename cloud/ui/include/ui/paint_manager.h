@@ -24,6 +24,13 @@ void SetUIThreadId(DWORD threadId);
 DWORD GetUIThreadId();
 // Keyboard pre-translation over every manager; true when one took the message.
 bool TranslateUIMessage(const MSG* msg);
+// The step every message loop of the program takes before it dispatches a message (the
+// main loop, a modal dialog's run, a pump): a key goes first to the framework windows
+// (CWnd) from the one with the focus up through its parents, so that a list or an edit
+// inside a skinned window gets its own keys (Enter, Home, End, the arrows, paging), then
+// to the skinned windows (TranslateUIMessage: Tab, the default buttons). True when one
+// took the message, which is then not dispatched.
+bool TranslateLoopMessage(MSG* msg);
 UINT HashName(LPCWSTR name);
 WORD MapKeyState();
 

@@ -64,6 +64,8 @@ class CDlgCloudDirLocal : public CComSkinDialog {
   void Notify(TNotifyUI& msg) override;
   LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
   bool PreTranslateMessage(const MSG* msg) override;
+  // Backspace goes up, also in the picker's modal run.
+  bool TakeModalKey(const MSG& msg) override;
   void OnOK() override;
 
   // Lists a folder's direct entries into entries; false without an engine or on failure.

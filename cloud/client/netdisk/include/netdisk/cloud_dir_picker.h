@@ -61,6 +61,8 @@ class CDlgCloudDirBase : public CComSkinDialog {
 
   LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
   bool PreTranslateMessage(const MSG* msg) override;
+  // Enter and Esc in the tree press the default buttons, also in the picker's modal run.
+  bool TakeModalKey(const MSG& msg) override;
   void Notify(TNotifyUI& msg) override;
   void InitFrameSkin() override;
   void OnOK() override { OnOkButton(); }

@@ -131,7 +131,7 @@ void CDlgCloudDirLocal::CreateFrameControls() {
   }
   list.SetMargins(3, 0, 6, 0);
   list.SetIconSize(16, 16);
-  list.SetDisplayMode(0);
+  list.SetDisplayMode(1);  // the detail list: its columns show, and Up and Down move by one row
   list.SetSortColumn(-1, false, 0);
   list.SetColumnSortKeyText(0, true);
   list.SetFileViewMode(fileViewMode);
@@ -318,12 +318,14 @@ void CDlgCloudDirLocal::Notify(TNotifyUI& msg) {
   if (id == kCancel || id == kFrameClose) EndDialog(IDCANCEL);
 }
 
+bool CDlgCloudDirLocal::TakeModalKey(const MSG& msg) {
+  if (msg.message != WM_KEYDOWN || msg.wParam != VK_BACK || !IsWindowEnabled(m_hWnd)) return false;
+  GoUp();
+  return true;
+}
+
 bool CDlgCloudDirLocal::PreTranslateMessage(const MSG* msg) {
-  if (msg != nullptr && msg->message == WM_KEYDOWN && msg->wParam == VK_BACK && IsWindowEnabled(m_hWnd)) {
-    GoUp();
-    return true;
-  }
-  return CComSkinDialog::PreTranslateMessage(msg);
+  return (msg != nullptr && TakeModalKey(*msg)) || CComSkinDialog::PreTranslateMessage(msg);
 }
 
 LRESULT CDlgCloudDirLocal::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {

@@ -213,3 +213,43 @@ TEST_F(CloudDirLocalTest, PromptFollowsTitleSafeBoxAndMode) {
 }
 
 }  // namespace
+
+// A keyboard user picks a destination folder in the picker's modal run: the list has the
+// focus and takes End, Home and the arrows (a detail list: one row per line), Enter opens the folder selected, Backspace goes back up, Tab leaves the
+// list for OK and Enter there answers the folder shown.
+TEST_F(CloudDirLocalTest, AKeyboardUserMovesInTheListOpensAFolderAndPicksItInTheModalRun) {
+  CDlgCloudDirLocal d;
+  d.SetParams(root, binding.get(), 0, nullptr, 0);
+  const auto selected = [&](const std::wstring& relative) {
+    CListItemsLock lock(d.List());
+    return d.List().GetSelectedItems(true) == std::vector<int>{Row(d, relative)};
+  };
+  const auto listed = [&](const std::wstring& folder, size_t rows) {
+    CListItemsLock lock(d.List());
+    return d.GetCurrentFolder() == folder && d.List().GetItemCount(1) == static_cast<int>(rows);
+  };
+  const auto laidOut = [&] {
+    CListItemsLock lock(d.List());
+    RECT rect{};
+    return d.List().GetItemRect(Row(d, L"sub"), &rect) && rect.bottom > rect.top;
+  };
+  HWND shown = nullptr;
+  dlgtest::ModalKeys person;
+  person.Press([&] { return d.GetHWND(); },
+               [&] { return (shown = d.GetHWND()) != nullptr && IsWindowVisible(shown) && GetFocus() == d.List().GetSafeHwnd() && listed(root, 2) && laidOut(); },
+               {{"End selects the last row", Qt::Key_End, [&] { return selected(L"sub"); }},
+                {"Home selects the first row", Qt::Key_Home, [&] { return selected(L"say \"hi\""); }},
+                {"Down selects the next row", Qt::Key_Down, [&] { return selected(L"sub"); }},
+                {"Up selects the row above", Qt::Key_Up, [&] { return selected(L"say \"hi\""); }},
+                {"End again", Qt::Key_End, [&] { return selected(L"sub"); }},
+                {"Enter opens the folder selected", Qt::Key_Return, [&] { return listed(At(L"sub"), 1); }},
+                {"Backspace goes up", Qt::Key_Backspace, [&] { return listed(root, 2); }},
+                {"End in the folder above", Qt::Key_End, [&] { return selected(L"sub"); }},
+                {"Enter opens it again", Qt::Key_Return, [&] { return listed(At(L"sub"), 1); }},
+                {"Tab leaves the list", Qt::Key_Tab, [&] { return GetFocus() != d.List().GetSafeHwnd(); }},
+                {"Enter presses OK", Qt::Key_Return, [&] { return !IsWindow(shown); }}});
+  EXPECT_EQ(d.DoModal(), IDOK);
+  std::vector<std::wstring> chosen;
+  d.GetSelectedPaths(chosen);
+  EXPECT_EQ(chosen, std::vector<std::wstring>{At(L"sub")});
+}
