@@ -14,6 +14,7 @@
 #include "win/file.h"
 #include "win/process.h"
 #include "win/registry.h"
+#include "win/remote.h"
 #include "win/sync.h"
 #include "win/text.h"
 #include "win/time.h"
@@ -448,6 +449,9 @@ CInstallApp::~CInstallApp() {
 bool CInstallApp::Init(const std::vector<std::wstring>& arguments, const std::wstring& programPath) {
   programPath_ = programPath;
   run_.commandLine = win::JoinCommandLine(arguments);
+  // On the bus before the window exists: a second installer (another process) finds it by
+  // its caption there, and this one, when it is the second, finds the first's.
+  win::StartMessageBus();
   instanceMutex_ = CreateMutexW(nullptr, FALSE, kInstanceMutex);
   if (instanceMutex_ != nullptr && GetLastError() == ERROR_ALREADY_EXISTS) {
     // A second installer: the running one is told which file was started, by the caption

@@ -16,8 +16,6 @@
 #include "setup/install_app.h"
 #include "setup/uninstall.h"
 #include "setup_fixture.h"
-#include "ui/control.h"
-#include "ui/message_box.h"
 #include "win/error.h"
 #include "win/folders.h"
 #include "win/registry.h"
@@ -478,18 +476,6 @@ TEST(InstallRun, BuiltFamilyRegistersTheFileManagerModulesFromTheInstallFolder) 
 
 namespace {
 
-// The uninstaller's question, read and answered by closing it (which says no).
-std::wstring g_askedText;
-void CloseTheQuestion(HWND, UINT, UINT_PTR, DWORD) {
-  HWND box = FindWindowW(L"MessageBoxWnd", nullptr);
-  if (box == nullptr) return;
-  auto* wnd = dynamic_cast<CMessageBoxWnd*>(static_cast<CWindowWnd*>(GetPropW(box, UI_WND_PROP)));
-  if (wnd == nullptr) return;
-  CUIControl* text = wnd->GetPaintManager().FindControlById(4);
-  g_askedText = text != nullptr ? std::wstring(text->GetText().GetData()) : L"?";
-  PostMessageW(box, WM_CLOSE, 0, 0);
-}
-
 // Runs a program of the install as the user would, with the test tree's environment.
 int RunProcess(const fs::path& program, const std::string& arguments) {
   const std::string command = "'" + program.string() + "' " + arguments + " >/dev/null 2>&1";
@@ -535,10 +521,10 @@ TEST(InstallRun, UninstallerUndoesTheInstallAndRefusesAForeignFolder) {
   EXPECT_EQ(ReadLines(tree.RegsvrRecord()).size(), 3u);
 
   // Without "/S" the user is asked first; a no removes nothing.
-  const UINT_PTR timer = SetTimer(nullptr, 0, 20, &CloseTheQuestion);
+  // The question is closed, which says no.
+  MessageBoxCloser question;
   EXPECT_EQ(UninstallMain({}, Wide(target / "uninst")), kUninstallCancelled);
-  KillTimer(nullptr, timer);
-  EXPECT_EQ(g_askedText, L"您确定要卸载Vexa云盘吗？\n卸载将删除安装目录中的全部文件。");
+  EXPECT_EQ(question.Text(), L"您确定要卸载Vexa云盘吗？\n卸载将删除安装目录中的全部文件。");
   EXPECT_TRUE(fs::exists(target / "skydesk"));
   // Without "/S" and without a display to ask on, nothing is removed.
   {

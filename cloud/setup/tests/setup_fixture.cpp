@@ -18,10 +18,24 @@
 #include "module_signer.h"
 #include "setup/install_steps.h"
 #include "setup/resources.h"
+#include "ui/control.h"
+#include "ui/message_box.h"
 #include "win/registry.h"
 #include "win/text.h"
 
 namespace {
+
+std::wstring g_closedBoxText;
+
+void CloseTheMessageBox(HWND, UINT, UINT_PTR, DWORD) {
+  HWND box = FindWindowW(L"MessageBoxWnd", nullptr);
+  if (box == nullptr) return;
+  auto* wnd = dynamic_cast<CMessageBoxWnd*>(static_cast<CWindowWnd*>(GetPropW(box, UI_WND_PROP)));
+  if (wnd == nullptr) return;
+  CUIControl* text = wnd->GetPaintManager().FindControlById(4);
+  g_closedBoxText = text != nullptr ? std::wstring(text->GetText().GetData()) : L"?";
+  PostMessageW(box, WM_CLOSE, 0, 0);
+}
 
 std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
 
@@ -269,3 +283,10 @@ std::vector<std::string> SetupTree::Pings() {
   std::lock_guard<std::mutex> hold(pingLock_);
   return pings_;
 }
+
+MessageBoxCloser::MessageBoxCloser() {
+  g_closedBoxText.clear();
+  timer_ = SetTimer(nullptr, 0, 20, &CloseTheMessageBox);
+}
+MessageBoxCloser::~MessageBoxCloser() { KillTimer(nullptr, timer_); }
+const std::wstring& MessageBoxCloser::Text() const { return g_closedBoxText; }

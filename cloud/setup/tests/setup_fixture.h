@@ -39,6 +39,21 @@ std::vector<std::string> ReadLines(const fs::path& file);
 // The window's pictures and licence that the build drew, registered as Install's.
 void RegisterSkinResources();
 
+// While it lives, a timer of this thread closes the program's message box as soon as one
+// is open, keeping its text: a modal box answered the way its close button answers it.
+class MessageBoxCloser {
+ public:
+  MessageBoxCloser();
+  ~MessageBoxCloser();
+  MessageBoxCloser(const MessageBoxCloser&) = delete;
+  MessageBoxCloser& operator=(const MessageBoxCloser&) = delete;
+  // The text of the last box it closed; empty while none was open.
+  const std::wstring& Text() const;
+
+ private:
+  std::uintptr_t timer_ = 0;
+};
+
 class SetupTree {
  public:
   SetupTree();

@@ -4,6 +4,9 @@
 // and a second installer's copy-data. Set SETUP_WINDOW_PICTURES to a folder to get a
 // picture of each page.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <QDialog>
 #include <QFileDialog>
@@ -31,8 +34,12 @@
 #include "win/folders.h"
 #include "win/registry.h"
 #include "win/sync.h"
+#include "win/text.h"
 #include "win/window.h"
+#include "win/testing/recording.h"
 #include "win/testing/wait.h"
+
+extern char** environ;
 
 using namespace setup;
 
@@ -48,6 +55,7 @@ struct WindowRun {
   SetupTree tree;
   std::unique_ptr<CInstallApp> app;
   bool ended = false;
+  std::wstring program = win::ProgramPath();  // the installer's own file, as it knows it
 
   // `beforeWindow` runs after the first install, before the window opens.
   void Start(bool damaged = false, bool installFirst = false, const std::function<void()>& beforeWindow = {}) {
@@ -69,7 +77,7 @@ struct WindowRun {
     tree.StartPingServer();
     RegisterSkinResources();
     app = std::make_unique<CInstallApp>();
-    ASSERT_TRUE(app->Init({}, win::ProgramPath()));
+    ASSERT_TRUE(app->Init({}, program));
     ASSERT_EQ(app->PrepareRun(), 0);
     ASSERT_TRUE(app->StartFlow());
     ASSERT_NE(Dlg(), nullptr);
@@ -641,6 +649,50 @@ TEST(InstallWindow, SecondInstallerOfTheSameFileBringsTheWindowForward) {
   EXPECT_EQ(SendMessageW(found, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&empty)), 1);
   run.Click(kIdClose);
   ASSERT_TRUE(run.Ended());
+}
+
+// Install started again as a process of its own while this window is open: it finds the
+// window by its caption in the other process, hands over the path of the file that was
+// started and ends without touching its folder; the window comes to the front, and tells the
+// user first when that was another installer file.
+TEST(InstallWindow, ASecondInstallProcessHandsItsFileToTheOpenWindowAndEnds) {
+  for (const bool sameFile : {false, true}) {
+    SCOPED_TRACE(sameFile ? "the same file" : "another file");
+    WindowRun run;
+    if (sameFile) run.program = win::Utf8ToWide(SETUP_INSTALL_PATH);
+    run.Start();
+    ASSERT_TRUE(run.PumpUntil([&] { return run.Enabled(kIdMainButton); }));
+    // Another window of the user's has the front.
+    win::testing::RecordingWindow other;
+    SetForegroundWindow(other.hwnd);
+    ASSERT_EQ(GetForegroundWindow(), other.hwnd);
+
+    MessageBoxCloser told;
+    const fs::path target = run.tree.Root() / "second";
+    const std::string program = SETUP_INSTALL_PATH, silent = "/S", folder = "/D=" + target.string();
+    char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(silent.c_str()),
+                    const_cast<char*>(folder.c_str()), nullptr};
+    pid_t second = -1;
+    ASSERT_EQ(posix_spawn(&second, program.c_str(), nullptr, nullptr, argv, environ), 0);
+    int status = 0;
+    bool ended = false;
+    const bool answered = run.PumpUntil([&] {
+      if (!ended) ended = waitpid(second, &status, WNOHANG) == second;
+      return ended && GetForegroundWindow() == run.Dlg()->GetHWND() && (sameFile || !told.Text().empty());
+    });
+    if (!ended) {
+      kill(second, SIGKILL);
+      waitpid(second, nullptr, 0);
+    }
+    ASSERT_TRUE(answered) << (ended ? "the second installer ended" : "the second installer still ran");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(told.Text(), sameFile ? L"" : L"已经有Vexa云盘的安装程序正在运行，\r\n请先结束正在运行的安装程序。");
+    EXPECT_FALSE(fs::exists(target));
+    // The open installer goes on as before.
+    EXPECT_TRUE(run.Enabled(kIdMainButton));
+    run.Click(kIdClose);
+    ASSERT_TRUE(run.Ended());
+  }
 }
 
 TEST(InstallWindow, TheChosenFolderGetsItsSkydeskFolder) {
