@@ -496,6 +496,8 @@ bool CTaveloApp::OpenCloudBar() {
       [](skysync::SyncStatusRecord& status) { CPockleMgr::Instance().GetSyncStatus(&status); });
   // The strips show the account's own picture, as the main window does.
   cloudBar_->SetHeadPicture(loginInfo_.avatarPath);
+  // The bar's context menu saves, shares and opens pages as the client's own entries do.
+  cloudBar_->SetCommands(this);
   const bool made = cloudBar_->Create();
   // skysync's status reaches the strips through this window: the companion posts each
   // record to it once skysync is ready and closes it when skysync stops.

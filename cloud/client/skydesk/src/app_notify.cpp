@@ -12,6 +12,7 @@
 #include "skydesk/hand_over.h"
 #include "sharing/share_link_dialog.h"
 #include "skydesk/main_dlg.h"
+#include "skydesk/pockle_mgr.h"
 #include "skydesk/session_pictures.h"
 #include "app_common.h"
 
@@ -324,6 +325,25 @@ long CTaveloApp::OnShellCommand(const std::vector<std::wstring>& paths, int shar
   engine_.CopyFilesIn(paths, folder, nullptr, view != nullptr ? view : mainWindow_->GetHWND());
   if (share) mainWindow_->QueuePendingShare(MirrorPathsOfShellShare(folder, paths));
   return 0;
+}
+
+// ---- ICloudBarCommands --------------------------------------------------------------------
+
+void CTaveloApp::OnUploadFirst(const std::vector<std::wstring>& paths) {
+  if (IsLocked()) return;
+  for (const std::wstring& path : paths) CPockleMgr::Instance().FastUpload(path);
+}
+
+void CTaveloApp::OnOpenWebDisk() {
+  if (IsLocked() || !CanAct()) return;
+  OpenServicePage(L"my");
+}
+
+void CTaveloApp::OnOpenRecycleBin() {
+  const HWND main = mainWindow_ != nullptr ? mainWindow_->GetHWND() : nullptr;
+  if (main == nullptr || !IsWindow(main) || IsLocked()) return;
+  PostMessageW(main, WM_SHOW_MAIN_WINDOW, 0, 0);
+  PostMessageW(main, WM_UPDATE_TABS, CTaveloDlg::kRowRecycle, 0);
 }
 
 long CTaveloApp::OnPhoneAppResult(const COPYDATASTRUCT& data) { return device::OnExtAndroidCopyData(data, Config()); }

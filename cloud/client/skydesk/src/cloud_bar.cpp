@@ -9,6 +9,7 @@
 
 #include "foundation/posted_records.h"
 #include "owned_window.h"
+#include "shell/path_list.h"
 #include "skydesk/command_line.h"
 #include "skydesk/dlg_modify_head_image.h"
 #include "skydesk/pockle_mgr.h"
@@ -292,6 +293,7 @@ void CZizudOduWnd::Close() {
     for (auto& dlg : dialogs)
       if (dlg->GetHWND() != nullptr && IsWindow(dlg->GetHWND())) DestroyWindow(dlg->GetHWND());
   bars_.clear();
+  menuCommands_.clear();
   // Requests copied and not yet handled go with the window.
   MSG queued{};
   while (hwnd_ != nullptr && PeekMessageW(&queued, hwnd_, WM_BAR_CREATE_DIALOG, WM_BAR_CREATE_DIALOG, PM_REMOVE))
@@ -341,13 +343,27 @@ LRESULT CZizudOduWnd::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_BAR_FORGET_CLOSED:
       self->ForgetClosed();
       return 0;
+    case WM_BAR_MENU_COMMAND:
+      self->RunMenuCommand();
+      return 0;
     default:
       return DefWindowProcW(hwnd, msg, wParam, lParam);
   }
 }
 
 LRESULT CZizudOduWnd::OnCopyData(const COPYDATASTRUCT* data) {
-  if (data == nullptr || data->lpData == nullptr) return 0;
+  if (data == nullptr) return 0;
+  switch (data->dwData) {
+    case ZIZUDODU_CMD_OPEN_WEB:
+    case ZIZUDODU_CMD_RECOVER_DELETED:
+    case ZIZUDODU_CMD_SAVE_TO_CLOUD:
+    case ZIZUDODU_CMD_UPLOAD_FIRST:
+    case ZIZUDODU_CMD_SHARE:
+      return QueueMenuCommand(*data) ? 1 : 0;
+    default:
+      break;
+  }
+  if (data->lpData == nullptr) return 0;
   if (data->dwData == ZIZUDODU_CMD_MOVE_DIALOG) {
     if (data->cbData != sizeof(ZizudOduMoveDialog)) return 0;
     ZizudOduMoveDialog move;
@@ -367,6 +383,43 @@ LRESULT CZizudOduWnd::OnCopyData(const COPYDATASTRUCT* data) {
     return 1;
   }
   return 1;
+}
+
+bool CZizudOduWnd::QueueMenuCommand(const COPYDATASTRUCT& data) {
+  // Nobody signed in: the menu's folder belongs to no account of this skydesk.
+  if (commands_ == nullptr || !account_ || account_().empty()) return false;
+  MenuCommand command;
+  command.code = data.dwData;
+  if (data.dwData == ZIZUDODU_CMD_SHARE) {
+    // The window under the cursor, then the path list.
+    if (data.lpData == nullptr || data.cbData < kShareWindowBytes) return false;
+    if (!shell::DecodePathListBlock(static_cast<const uint8_t*>(data.lpData) + kShareWindowBytes,
+                                    data.cbData - kShareWindowBytes, command.paths))
+      return false;
+  } else if (data.dwData == ZIZUDODU_CMD_SAVE_TO_CLOUD || data.dwData == ZIZUDODU_CMD_UPLOAD_FIRST) {
+    if (!shell::DecodePathListBlock(data.lpData, data.cbData, command.paths)) return false;
+  }
+  // The sender waits for the answer: the command runs after it, from the queue.
+  menuCommands_.push_back(std::move(command));
+  if (PostMessageW(hwnd_, WM_BAR_MENU_COMMAND, 0, 0)) return true;
+  menuCommands_.pop_back();
+  return false;
+}
+
+void CZizudOduWnd::RunMenuCommand() {
+  if (menuCommands_.empty()) return;
+  MenuCommand command = std::move(menuCommands_.front());
+  menuCommands_.pop_front();
+  // The account may have signed out while the command waited.
+  if (commands_ == nullptr || !account_ || account_().empty()) return;
+  switch (command.code) {
+    case ZIZUDODU_CMD_SHARE: commands_->OnShellCommand(command.paths, 1); return;
+    case ZIZUDODU_CMD_SAVE_TO_CLOUD: commands_->OnShellCommand(command.paths, 0); return;
+    case ZIZUDODU_CMD_UPLOAD_FIRST: commands_->OnUploadFirst(command.paths); return;
+    case ZIZUDODU_CMD_OPEN_WEB: commands_->OnOpenWebDisk(); return;
+    case ZIZUDODU_CMD_RECOVER_DELETED: commands_->OnOpenRecycleBin(); return;
+    default: return;
+  }
 }
 
 void CZizudOduWnd::CreateDialogFor(const ZizudOduCreateInfo& info) {

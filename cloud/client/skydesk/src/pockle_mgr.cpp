@@ -350,6 +350,12 @@ SyncStatusRecord* CPockleMgr::GetSyncStatus(SyncStatusRecord* record) {
   return record;
 }
 
+bool CPockleMgr::FastUpload(const std::wstring& path) {
+  if (sync_ == nullptr || path.empty()) return false;
+  sync_->FastUpload(path.c_str());
+  return true;
+}
+
 bool CPockleMgr::IsSyncStateFive() {
   if (sync_ == nullptr) return true;
   SyncStatusRecord record;

@@ -29,6 +29,7 @@
 #include "dialogs_test_support.h"
 #include "fake_engine.h"
 #include "skydesk/app.h"
+#include "skydesk/cloud_bar.h"
 #include "app_test_support.h"
 #include "binding/service_pages.h"
 #include "skydesk/pockle_mgr.h"
@@ -1914,6 +1915,44 @@ TEST_F(AppTest, WebLinksOpenOnlyWebAddressesAndTheFloatingWindowsPagesUseThem) {
   EXPECT_NE(opened[0].find(L"&ver="), std::wstring::npos);
   EXPECT_EQ(opened[0].substr(opened[0].size() - sys.size()), sys);
   app->Engine().Stop();
+}
+
+// The cloud bar's context menu in the file manager: its web-disk entry opens the page the
+// main menu's entry opens, its recycle entry turns the main window to the recycle bin; while
+// locked neither happens.
+TEST_F(AppTest, TheCloudBarsMenuOpensTheWebDiskAndTheMainWindowsRecycleBin) {
+  FakeLogin login;
+  ASSERT_NO_FATAL_FAILURE(OpenSessionWithTray(login));
+  ASSERT_TRUE(app->OpenCloudBar());
+  engine.jumpAddress = L"https://svc.example/intf.php?sign=1";
+  std::vector<std::wstring> opened;
+  app->SetWebLinkOpener([&](const std::wstring& url) { opened.push_back(url); });
+  const auto pick = [&](ULONG_PTR code) {
+    COPYDATASTRUCT data{code, 0, nullptr};
+    return SendMessageW(app->CloudBar()->Window(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
+  };
+  CTaveloDlg* main = app->MainWindow();
+  ASSERT_NE(main->SelectedTreeRow(), CTaveloDlg::kRowRecycle);
+
+  ASSERT_EQ(app->Lock(false), 1);
+  EXPECT_EQ(pick(ZIZUDODU_CMD_OPEN_WEB), 1);
+  EXPECT_EQ(pick(ZIZUDODU_CMD_RECOVER_DELETED), 1);
+  ASSERT_TRUE(PumpUntil([&] {
+    MSG waiting{};
+    return !PeekMessageW(&waiting, app->CloudBar()->Window(), WM_BAR_MENU_COMMAND, WM_BAR_MENU_COMMAND, PM_NOREMOVE);
+  })) << "the window runs its queued commands";
+  EXPECT_TRUE(opened.empty()) << "opened while locked";
+  EXPECT_NE(main->SelectedTreeRow(), CTaveloDlg::kRowRecycle) << "turned while locked";
+  app->Unlock();
+
+  EXPECT_EQ(pick(ZIZUDODU_CMD_OPEN_WEB), 1);
+  ASSERT_TRUE(PumpUntil([&] { return !opened.empty(); }));
+  EXPECT_EQ(opened, std::vector<std::wstring>{L"https://svc.example/intf.php?sign=1&dest_addr=my"});
+  EXPECT_EQ(pick(ZIZUDODU_CMD_RECOVER_DELETED), 1);
+  EXPECT_TRUE(PumpUntil([&] { return main->SelectedTreeRow() == CTaveloDlg::kRowRecycle; }));
+  EXPECT_TRUE(IsWindowVisible(main->GetHWND()));
+  app->EndSession();
+  CComSkinDialog::SetSkin(nullptr);
 }
 
 TEST(SessionHours, ADailyWindowMayRunOverMidnight) {

@@ -12,22 +12,13 @@
 #include "scripted_skydesk.h"
 #include "shell/sync_pipe_client.h"
 #include "shell_fixture.h"
+#include "sync_menu_support.h"
 #include "win/text.h"
 
 namespace bar {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string RootReply(const std::wstring& root) {
-  const std::string text = win::WideToUtf16Le(root);
-  std::string reply(5, '\0');
-  reply[0] = 1;
-  const auto n = static_cast<uint32_t>(text.size());
-  for (int i = 0; i < 4; ++i) reply[1 + i] = static_cast<char>(n >> (8 * i));
-  return reply + text;
-}
-std::string StateReply(int state) { return std::string{'\x03', static_cast<char>(state), 0, 0, 0}; }
 
 class SkybarMenu : public ShellTree {
  protected:
@@ -46,13 +37,7 @@ class SkybarMenu : public ShellTree {
     peer_.reset();
     ShellTree::TearDown();
   }
-  void OpenMessageCentre() {
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.lpszClassName = kMessageCenterClass;
-    RegisterClassW(&wc);
-    center_ = CreateWindowExW(0, kMessageCenterClass, L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
-  }
+  void OpenMessageCentre() { center_ = bar::OpenMessageCentre(); }
   std::wstring P(const fs::path& p) const { return win::Utf8ToWide(p.string()); }
   // The menu's entries as "text" or "text (disabled)", nested ones indented.
   static std::vector<std::wstring> Lines(const std::vector<filemanager::MenuEntry>& entries, int depth = 0) {

@@ -46,6 +46,7 @@
 #include "foundation/ui_config.h"
 #include "netdisk/reward_tasks.h"
 #include "skydesk/app_files.h"
+#include "skydesk/cloud_bar_commands.h"
 #include "skydesk/com_tip_look.h"
 #include "skydesk/command_line.h"
 #include "skydesk/keep_awake.h"
@@ -166,6 +167,7 @@ class CTaveloApp : public CWinAppEx,
                    public NetDiskViewHandler,
                    public INotifyMsgWnd,
                    public INotifyMsgWndAfterLogined,
+                   public ICloudBarCommands,
                    public CTrayIconMouseMsgHandler,
                    public IAppFileServices {
  public:
@@ -759,6 +761,13 @@ class CTaveloApp : public CWinAppEx,
   long OnAutoBackupFolder(ULONG_PTR code, const std::wstring& folder) override;
   long OnPhoneAppResult(const COPYDATASTRUCT& data) override;
   long OnTourEntry(int entry) override;
+  // ---- ICloudBarCommands (the bar's context menu; save and share: OnShellCommand) ----
+  // Each path goes first in skysync's uploads.
+  void OnUploadFirst(const std::vector<std::wstring>& paths) override;
+  // The web disk's page ("my"), as the main menu's entry opens it.
+  void OnOpenWebDisk() override;
+  // The main window on its recycle bin, as the tree's entry shows it.
+  void OnOpenRecycleBin() override;
   // The last shell command handed on (paths, share), for the upload it starts.
   std::vector<std::wstring> LastShellPaths() const { return lastShellPaths_; }
 

@@ -19,6 +19,15 @@
 // strip again (33769 and 33782 once more) without making another.
 // Handles travel as 64-bit values. Records of another size are ignored.
 //
+// The bar's context menu in the file manager sends its commands here too:
+//   menu --33787 share (u64 window, path list)-->  share the paths
+//   menu --33781 save to cloud (path list)------>  save the paths into the cloud
+//   menu --33786 upload first (path list)------->  put the paths first in skysync's uploads
+//   menu --33779 open web / 33780 recover------->  the web disk / the recycle bin
+// The sender waits for the answer, so the window answers 1 to a command it took and runs it
+// from its queue afterwards; a malformed path list is answered 0 and dropped. Commands are
+// run only while an account is signed in (the menu's sync folder is that account's).
+//
 // The sync-folder companion hands the window skysync's status records (1540, a copy the
 // window takes); every strip of the signed-in account shows the state, the file count and
 // the speed. A strip also carries what it shows as its window text, for assistive tools
@@ -26,6 +35,7 @@
 // signed-in account's own picture, from the file the application hands the window.
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -33,6 +43,7 @@
 #include <vector>
 
 #include "dialogs/com_skin_dialog.h"
+#include "skydesk/cloud_bar_commands.h"
 #include "win/gdiplus.h"
 #include "win/user.h"
 
@@ -49,7 +60,12 @@ enum CloudBarCode : ULONG_PTR {
   ZIZUDODU_CMD_DIALOG_CREATED = 33769,
   ZIZUDODU_CMD_RELOAD_ACCOUNT = 33775,
   ZIZUDODU_CMD_MOVE_DIALOG = 33776,
+  ZIZUDODU_CMD_OPEN_WEB = 33779,
+  ZIZUDODU_CMD_RECOVER_DELETED = 33780,
+  ZIZUDODU_CMD_SAVE_TO_CLOUD = 33781,
   ZIZUDODU_CMD_BAR_STATE = 33782,
+  ZIZUDODU_CMD_UPLOAD_FIRST = 33786,
+  ZIZUDODU_CMD_SHARE = 33787,
   ZIZUDODU_CMD_CREATE_DIALOG = 33790,
 };
 
@@ -58,7 +74,11 @@ enum CloudBarMessage : UINT {
   WM_BAR_CREATE_DIALOG = 1536,  // lParam: the number of a copied ZizudOduCreateInfo (PostedRecords)
   WM_BAR_STATUS = 1540,         // lParam: the number of a copied status record (TakePostedStatus)
   WM_BAR_FORGET_CLOSED = 1541,
+  WM_BAR_MENU_COMMAND = 1542,  // a context-menu command waits in the window's queue
 };
+
+// The share record's fixed part before its path list: the window under the cursor.
+inline constexpr size_t kShareWindowBytes = 8;
 
 #pragma pack(push, 1)
 struct ZizudOduCreateInfo {  // 33790
@@ -180,10 +200,15 @@ class CZizudOduWnd {
   std::vector<HWND> DialogsOf(const std::wstring& accountId) const;
   // The strip of a window this window made; null for any other.
   CZizudOduDlg* FindDialog(HWND dialog) const;
+  // Who runs the context menu's commands (none: they are answered and dropped).
+  void SetCommands(ICloudBarCommands* commands) { commands_ = commands; }
 
  private:
   static LRESULT Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
   LRESULT OnCopyData(const COPYDATASTRUCT* data);
+  // A context-menu command: queued (true) or refused.
+  bool QueueMenuCommand(const COPYDATASTRUCT& data);
+  void RunMenuCommand();
   void CreateDialogFor(const ZizudOduCreateInfo& info);
   // The live strip of the account made in the host window, or null.
   HWND DialogIn(const std::wstring& upperAccount, HWND host) const;
@@ -200,6 +225,12 @@ class CZizudOduWnd {
   HWND hwnd_ = nullptr;
   std::wstring headFile_;
   std::map<std::wstring, std::vector<std::unique_ptr<CZizudOduDlg>>> bars_;
+  struct MenuCommand {
+    ULONG_PTR code = 0;
+    std::vector<std::wstring> paths;
+  };
+  ICloudBarCommands* commands_ = nullptr;
+  std::deque<MenuCommand> menuCommands_;  // user-interface thread only
 };
 
 }  // namespace desk

@@ -120,6 +120,8 @@ class CPockleMgr {
   static int SyncCallback(void* context, int32_t code, int32_t size, const void* data);
 
   skysync::SyncStatusRecord* GetSyncStatus(skysync::SyncStatusRecord* record);
+  // Puts a file of the sync folder first in skysync's uploads; false while unbound.
+  bool FastUpload(const std::wstring& path);
   bool IsSyncStateFive();
   bool IsTransferring();
   void ResetLastSyncOk();

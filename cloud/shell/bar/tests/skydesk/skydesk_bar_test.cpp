@@ -1,6 +1,7 @@
 // skybar against skydesk's own cloud-bar window (CZizudOduWnd): skydesk's start tells the
 // open bar to reload, the bar asks for its dialog, skydesk makes it in the band, the bar
-// takes it in at skydesk's height 39 and keeps it the band's size.
+// takes it in at skydesk's height 39 and keeps it the band's size; the bar's context menu
+// reaches skydesk's own actions.
 //
 // With SKYBAR_SHOW_MS set (and a display), the window is shown and kept that long at each
 // step, for a screenshot from outside (`xwd -id`).
@@ -16,8 +17,13 @@
 #include "bar/subclass.h"
 #include "dialogs_test_support.h"
 #include "filemanager/explorer_window.h"
+#include "filemanager/host.h"
+#include "scripted_pipe.h"
 #include "scripted_skydesk.h"
+#include "shell/path_list.h"
+#include "shell/sync_pipe_client.h"
 #include "shell_fixture.h"
+#include "sync_menu_support.h"
 #include "skydesk/cloud_bar.h"
 #include "win/folders.h"
 #include "win/time.h"
@@ -183,6 +189,155 @@ TEST_F(SkydeskBar, BarsOfAnAccountSignedOutAskNothingUntilItSignsInAgain) {
   open.Close();
   later.Close();
   again.Close();
+}
+
+// What skydesk was asked to do by the bar's context menu.
+struct RecordedCommands : desk::ICloudBarCommands {
+  long OnShellCommand(const std::vector<std::wstring>& paths, int share) override {
+    shell.push_back({paths, share});
+    return 0;
+  }
+  void OnUploadFirst(const std::vector<std::wstring>& paths) override { uploadFirst.push_back(paths); }
+  void OnOpenWebDisk() override { ++webDisk; }
+  void OnOpenRecycleBin() override { ++recycleBin; }
+  bool Nothing() const { return shell.empty() && uploadFirst.empty() && webDisk == 0 && recycleBin == 0; }
+
+  std::vector<std::pair<std::vector<std::wstring>, int>> shell;
+  std::vector<std::vector<std::wstring>> uploadFirst;
+  int webDisk = 0, recycleBin = 0;
+};
+
+class SkydeskBarMenu : public SkydeskBar {
+ protected:
+  void SetUp() override {
+    SkydeskBar::SetUp();
+    shell::PipeQuiet().busy = 0;
+    fs::create_directories(root_ / "outside");
+    std::ofstream(root_ / "outside" / "c.txt") << "x";
+    center_ = OpenMessageCentre();
+    skydesk_ = std::make_unique<desk::CZizudOduWnd>([this] { return account_; });
+    ASSERT_TRUE(skydesk_->Create());
+    skydesk_->SetCommands(&done_);
+    Pump();
+  }
+  void TearDown() override {
+    skydesk_.reset();
+    if (center_) DestroyWindow(center_);
+    SkydeskBar::TearDown();
+  }
+  std::wstring P(const fs::path& p) const { return win::Utf8ToWide(p.string()); }
+  // Builds the menu for the selection with skysync's answers, picks the entry and lets
+  // skydesk's window run what it queued.
+  void Pick(const std::vector<fs::path>& selection, std::vector<std::string> answers, const std::wstring& entry) {
+    ScriptedPipe pipe(shell::kSyncPipeName, std::move(answers));
+    filemanager::ContextMenu menu;
+    std::vector<std::wstring> paths;
+    for (const fs::path& p : selection) paths.push_back(P(p));
+    ASSERT_EQ(menu.Build(paths, filemanager::SelectionKind::File), 1u);
+    const UINT id = menu.FindCommand(entry);
+    ASSERT_NE(id, 0u) << win::WideToUtf8(entry);
+    ASSERT_EQ(menu.Invoke(id), S_OK);
+    Pump();
+  }
+
+  std::wstring account_ = L"u10001";
+  HWND center_ = nullptr;
+  RecordedCommands done_;
+  std::unique_ptr<desk::CZizudOduWnd> skydesk_;
+};
+
+TEST_F(SkydeskBarMenu, EachEntryOfTheMenuRunsSkydesksOwnAction) {
+  const fs::path a = sync_ / "plan.txt", b = sync_ / "photo.jpg", c = root_ / "outside" / "c.txt";
+  Pick({a, b}, {RootReply(P(sync_))}, L"分享给好友");
+  ASSERT_EQ(done_.shell.size(), 1u);
+  EXPECT_EQ(done_.shell[0].first, (std::vector<std::wstring>{P(a), P(b)}));
+  EXPECT_EQ(done_.shell[0].second, 1) << "shared";
+
+  Pick({c}, {RootReply(P(sync_))}, L"保存到Vexa云盘");
+  ASSERT_EQ(done_.shell.size(), 2u);
+  EXPECT_EQ(done_.shell[1].first, std::vector<std::wstring>{P(c)});
+  EXPECT_EQ(done_.shell[1].second, 0) << "saved";
+
+  // A file waiting to upload (state 3 for upload-first and for share).
+  Pick({a}, {RootReply(P(sync_)), StateReply(3), StateReply(3)}, L"优先上传到Vexa云盘");
+  EXPECT_EQ(done_.uploadFirst, std::vector<std::vector<std::wstring>>{{P(a)}});
+
+  Pick({a}, {RootReply(P(sync_)), StateReply(2), StateReply(2)}, L"打开云盘网页版");
+  EXPECT_EQ(done_.webDisk, 1);
+  Pick({a}, {RootReply(P(sync_)), StateReply(2), StateReply(2)}, L"找回误删的文件");
+  EXPECT_EQ(done_.recycleBin, 1);
+  EXPECT_EQ(done_.shell.size(), 2u);
+  EXPECT_EQ(done_.uploadFirst.size(), 1u);
+}
+
+TEST_F(SkydeskBarMenu, WithNobodySignedInTheMenusCommandsDoNothing) {
+  const fs::path a = sync_ / "plan.txt", b = sync_ / "photo.jpg";
+  account_.clear();
+  Pick({a, b}, {RootReply(P(sync_))}, L"分享给好友");
+  Pick({a}, {RootReply(P(sync_)), StateReply(2), StateReply(2)}, L"打开云盘网页版");
+  EXPECT_TRUE(done_.Nothing());
+
+  // Signed out between the menu's pick and skydesk's turn to run it.
+  account_ = L"u10001";
+  COPYDATASTRUCT data{desk::ZIZUDODU_CMD_RECOVER_DELETED, 0, nullptr};
+  ASSERT_EQ(SendMessageW(skydesk_->Window(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data)), 1);
+  account_.clear();
+  Pump();
+  EXPECT_TRUE(done_.Nothing());
+}
+
+// Records from any program of the desktop: a path list that is short, unterminated, odd,
+// longer than its message, over the limit or empty is answered 0 and nothing is done.
+TEST_F(SkydeskBarMenu, MalformedPathListsAreRefused) {
+  using Bytes = std::vector<uint8_t>;
+  const Bytes good = shell::EncodePathListBlock({L"/home/a.txt"}, 1);
+  const auto withCount = [&](uint64_t n) {
+    Bytes b = good;
+    for (int i = 0; i < 8; ++i) b[i] = static_cast<uint8_t>(n >> (8 * i));
+    return b;
+  };
+  Bytes unterminated = good;
+  unterminated[8 + good.size() - 9 - 2] = 'x';  // the final NUL of the text
+  const Bytes window(desk::kShareWindowBytes, 0);
+  const auto share = [&](const Bytes& list) {
+    Bytes b = window;
+    b.insert(b.end(), list.begin(), list.end());
+    return b;
+  };
+  struct Case {
+    const char* what;
+    ULONG_PTR code;
+    Bytes bytes;
+  } cases[] = {
+      {"no record", desk::ZIZUDODU_CMD_SAVE_TO_CLOUD, {}},
+      {"shorter than the count", desk::ZIZUDODU_CMD_UPLOAD_FIRST, Bytes(5, 0)},
+      {"count past the message", desk::ZIZUDODU_CMD_SAVE_TO_CLOUD, withCount(good.size() + 1)},
+      {"odd count", desk::ZIZUDODU_CMD_UPLOAD_FIRST, withCount(good.size() - 10)},
+      {"over the limit", desk::ZIZUDODU_CMD_SAVE_TO_CLOUD, withCount(shell::kPathListLimit)},
+      {"unterminated", desk::ZIZUDODU_CMD_SAVE_TO_CLOUD, unterminated},
+      {"no path", desk::ZIZUDODU_CMD_SAVE_TO_CLOUD, shell::EncodePathListBlock({}, 1)},
+      {"share without its window", desk::ZIZUDODU_CMD_SHARE, Bytes(7, 0)},
+      {"share without a list", desk::ZIZUDODU_CMD_SHARE, window},
+      {"share of a malformed list", desk::ZIZUDODU_CMD_SHARE, share(unterminated)},
+      {"share of no path", desk::ZIZUDODU_CMD_SHARE, share(shell::EncodePathListBlock({}, 1))},
+  };
+  for (const Case& c : cases) {
+    COPYDATASTRUCT data{c.code, static_cast<DWORD>(c.bytes.size()),
+                        c.bytes.empty() ? nullptr : const_cast<uint8_t*>(c.bytes.data())};
+    EXPECT_EQ(SendMessageW(skydesk_->Window(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data)), 0) << c.what;
+  }
+  Pump();
+  EXPECT_TRUE(done_.Nothing());
+
+  // The same lists well made are taken.
+  for (const auto& [code, bytes] : {std::pair{desk::ZIZUDODU_CMD_SAVE_TO_CLOUD, good}, std::pair{desk::ZIZUDODU_CMD_SHARE, share(good)}}) {
+    COPYDATASTRUCT data{code, static_cast<DWORD>(bytes.size()), const_cast<uint8_t*>(bytes.data())};
+    EXPECT_EQ(SendMessageW(skydesk_->Window(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data)), 1);
+  }
+  Pump();
+  ASSERT_EQ(done_.shell.size(), 2u);
+  EXPECT_EQ(done_.shell[0], (std::pair{std::vector<std::wstring>{L"/home/a.txt"}, 0}));
+  EXPECT_EQ(done_.shell[1], (std::pair{std::vector<std::wstring>{L"/home/a.txt"}, 1}));
 }
 
 }  // namespace
