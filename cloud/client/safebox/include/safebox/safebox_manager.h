@@ -252,6 +252,8 @@ class CCloudSafeBoxMgr {
 
   // ---- the listing cache ----
   bool GetCachedFileInfo(const std::wstring& path, CloudFileInfo& out) const;
+  // Where a folder no longer cached at `path` was moved to (and is cached); "" when unknown.
+  std::wstring MovedTo(const std::wstring& path) const;
   bool GetCachedChildren(const std::wstring& folder, std::vector<CloudFileInfo>& out) const;
   void MarkForRefresh(const std::wstring& folder);
   // Hands the engine the cached thumbnail addresses of the files to fetch into the cache
@@ -363,8 +365,6 @@ class CCloudSafeBoxMgr {
   void MarkMovedForRefresh(const MoveRequest& move, bool moved);
   // The folder `from` is now at `to`: what the cache held at and below it is held there.
   void Relocate(const std::wstring& from, const std::wstring& to);
-  // Where a folder no longer cached at `path` was moved to (and is cached); "" when unknown.
-  std::wstring MovedTo(const std::wstring& path) const;
   // The folder a listing's entries sit in ("" for a listing without entries).
   static std::wstring ListedAt(const XmlNode* root);
   template <class T>

@@ -2870,6 +2870,9 @@ TEST_F(SafeBoxFilePageTest, ForwardToAMovedFolderShowsItAtItsNewPlace) {
     SCOPED_TRACE(c.what);
     const std::wstring folder = c.folder;
     NewFolder(folder);
+    auto* bar = dynamic_cast<CUIFilePathCtrl*>(Files().GetControl(CSafeBoxChildOfFileDlg::kPathBar));
+    ASSERT_NE(bar, nullptr);
+    std::vector<std::wstring> history = bar->GetHistory();
     OpenRow(folder);
     ASSERT_TRUE(ListedInto(L"/" + folder));
     NewFolder(L"inner");
@@ -2882,9 +2885,19 @@ TEST_F(SafeBoxFilePageTest, ForwardToAMovedFolderShowsItAtItsNewPlace) {
     ASSERT_NO_FATAL_FAILURE(press(CSafeBoxChildOfFileDlg::kForward));
     ASSERT_TRUE(ListedInto(L"/b/" + folder));
     EXPECT_EQ(Rows(), std::vector<std::wstring>{L"inner"});
-    auto* bar = dynamic_cast<CUIFilePathCtrl*>(Files().GetControl(CSafeBoxChildOfFileDlg::kPathBar));
-    ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->GetPath(), L"我的文件保险箱\\b\\" + folder);
+    // The folder took the place of the step it was reached by: Back goes to the root, and
+    // Forward to the folder again, as if it had always been in /b.
+    history.push_back(L"我的文件保险箱\\b\\" + folder);
+    EXPECT_EQ(bar->GetHistory(), history);
+    ASSERT_NO_FATAL_FAILURE(press(CSafeBoxChildOfFileDlg::kBack));
+    ASSERT_TRUE(ListedInto(L"/"));
+    EXPECT_EQ(bar->GetPath(), L"我的文件保险箱");
+    ASSERT_NO_FATAL_FAILURE(press(CSafeBoxChildOfFileDlg::kForward));
+    ASSERT_TRUE(ListedInto(L"/b/" + folder));
+    EXPECT_EQ(bar->GetHistory(), history);
+    EXPECT_EQ(bar->GetHistoryIndex(), static_cast<int>(history.size()) - 1);
+    EXPECT_FALSE(Files().GetControl(CSafeBoxChildOfFileDlg::kForward)->IsEnabled());
     Files().NavigateTo(L"/", false, false, false);
     ASSERT_TRUE(ListedInto(L"/"));
   }
