@@ -367,6 +367,15 @@ class CCloudSafeBoxMgr {
   void Relocate(const std::wstring& from, const std::wstring& to);
   // The folder a listing's entries sit in ("" for a listing without entries).
   static std::wstring ListedAt(const XmlNode* root);
+  // A listing of `folder` whose entries sit under another path: the folder was moved there
+  // (by a move whose answer was lost, or by another client); the cache follows it, and
+  // `folder` names the new place. True when it moved.
+  bool FollowListing(const XmlNode* root, std::wstring& folder);
+  // The cached folder at `path`, or at the place it was moved to (then `path` names it).
+  const CloudFileInfo* CachedFolderAt(std::wstring& path);
+  // The path a file found by the download walk has in the tree the user chose: a folder the
+  // walk found moved keeps its place in that tree. Under walkLock_.
+  std::wstring WalkPathOf(const std::wstring& path) const;
   template <class T>
   void PostRecord(UINT message, WPARAM wParam, T* record);
   void FreeData(int kind, void* data, intptr_t value);
@@ -416,6 +425,8 @@ class CCloudSafeBoxMgr {
   mutable std::recursive_mutex walkLock_;
   std::wstring downloadTarget_, downloadParent_;
   std::deque<std::wstring> foldersToWalk_;
+  // Folders the walk found moved, by the cache key of their new place: their path in the walk.
+  std::map<std::wstring, std::wstring> walkMoved_;
   std::vector<CloudFileInfo> downloadItems_;
   // lockGeneration_ when the walk began: a walk belongs to the opening it started under, and
   // neither lists nor hands out anything after a lock.
