@@ -282,6 +282,36 @@ void CUIFilePathCtrl::GoForward() {
   if (!Navigate(m_history[static_cast<size_t>(m_nHistory)], true, true, false, true, false)) m_nHistory = old;
 }
 
+void CUIFilePathCtrl::RenamePlace(const std::wstring& from, const std::wstring& to) {
+  const std::wstring old = Trim(from), now = Trim(to);
+  if (old.empty() || EqualNoCase(old, now)) return;
+  // Only whole segments match: the place "a" does not rename "ab".
+  const auto rename = [&](std::wstring& path) {
+    const std::wstring trimmed = Trim(path);
+    if (trimmed.size() < old.size() || !EqualNoCase(trimmed.substr(0, old.size()), old)) return false;
+    if (trimmed.size() > old.size() && trimmed[old.size()] != L'\\') return false;
+    path = now + trimmed.substr(old.size());
+    return true;
+  };
+  std::lock_guard<std::recursive_mutex> guard(m_lock);
+  for (std::wstring& entry : m_history) rename(entry);
+  // Two entries side by side that now name one place are one step.
+  for (size_t i = 1; i < m_history.size();) {
+    if (!EqualNoCase(m_history[i - 1], m_history[i])) {
+      ++i;
+      continue;
+    }
+    m_history.erase(m_history.begin() + static_cast<std::ptrdiff_t>(i));
+    if (m_nHistory >= static_cast<int>(i)) --m_nHistory;
+  }
+  for (std::wstring& entry : m_recent) rename(entry);
+  if (rename(m_sPath)) {
+    m_sText = m_sPath.c_str();
+    BuildSegments();
+    Invalidate();
+  }
+}
+
 void CUIFilePathCtrl::ForgetHistory(bool all) {
   if (all) {
     m_history.clear();

@@ -198,3 +198,29 @@ TEST_F(PathTest, EditModeCommitsATypedPathAndKeepsTheOldOneWhenRefused) {
   bar->SetEditLocked(true);
   EXPECT_TRUE(bar->IsReadOnly());
 }
+
+TEST_F(PathTest, ARenamedPlaceTakesItsStepsInTheHistoryWithoutAddingOne) {
+  for (const wchar_t* path : {L"D:\\a", L"D:\\x", L"D:\\xy", L"D:\\b\\x", L"D:\\x\\in"}) bar->Navigate(path);
+  bar->GoBack();  // at D:\b\x
+  bar->GoBack();  // at D:\xy
+  bar->GoBack();  // at D:\x
+  log.Clear();
+  bar->RenamePlace(L"d:\\X", L"D:\\b\\x");
+  // Only D:\x and what is below it are renamed: D:\xy is another place, and it keeps the
+  // renamed step apart from the D:\b\x step that was there already.
+  EXPECT_EQ(bar->GetHistory(),
+            (std::vector<std::wstring>{L"D:\\a", L"D:\\b\\x", L"D:\\xy", L"D:\\b\\x", L"D:\\b\\x\\in"}));
+  EXPECT_EQ(bar->GetPath(), L"D:\\b\\x");
+  EXPECT_EQ(Texts(), (std::vector<std::wstring>{L"D:", L"b", L"x"}));
+  EXPECT_EQ(bar->GetHistoryIndex(), 1);
+  EXPECT_EQ(log.Last(NotifyPathNavigate), nullptr);
+  // Steps that come to name one place side by side are one step; the current one keeps its place.
+  bar->GoForward();  // at D:\xy
+  bar->RenamePlace(L"D:\\xy", L"D:\\b\\x");
+  EXPECT_EQ(bar->GetHistory(), (std::vector<std::wstring>{L"D:\\a", L"D:\\b\\x", L"D:\\b\\x\\in"}));
+  EXPECT_EQ(bar->GetHistoryIndex(), 1);
+  EXPECT_EQ(bar->GetPath(), L"D:\\b\\x");
+  bar->GoForward();
+  EXPECT_EQ(bar->GetPath(), L"D:\\b\\x\\in");
+  EXPECT_FALSE(bar->CanGoForward());
+}

@@ -85,9 +85,18 @@ bool CCloudSafeBoxMgr::ListFolder(const std::wstring& path, bool force) {
                     std::make_unique<std::wstring>(path));
 }
 
-bool CCloudSafeBoxMgr::ListFolderForUpload(const std::wstring& path) {
-  if (!ReplyWindowAlive() || path.empty()) return false;
-  const CloudFileInfo* folder = Cached(path);
+const CloudFileInfo* CCloudSafeBoxMgr::CachedFolderAt(std::wstring& path) {
+  if (const CloudFileInfo* folder = Cached(path)) return folder;
+  const std::wstring moved = MovedTo(path);
+  if (moved.empty()) return nullptr;
+  path = moved;
+  return Cached(moved);
+}
+
+bool CCloudSafeBoxMgr::ListFolderForUpload(const std::wstring& asked) {
+  if (!ReplyWindowAlive() || asked.empty()) return false;
+  std::wstring path = asked;
+  const CloudFileInfo* folder = CachedFolderAt(path);
   if (!folder || !folder->folder) return false;
   return SendOwning({.method = L"SFile.getNodeListByNid",
                      .kind = kSafeUploadListing,
@@ -96,14 +105,16 @@ bool CCloudSafeBoxMgr::ListFolderForUpload(const std::wstring& path) {
                     std::make_unique<std::wstring>(path));
 }
 
-bool CCloudSafeBoxMgr::ListFolderForDownload(const std::wstring& path) {
-  if (!ReplyWindowAlive() || path.empty()) return false;
-  const CloudFileInfo* folder = Cached(path);
+bool CCloudSafeBoxMgr::ListFolderForDownload(const std::wstring& asked) {
+  if (!ReplyWindowAlive() || asked.empty()) return false;
+  std::wstring path = asked;
+  const CloudFileInfo* folder = CachedFolderAt(path);
   if (!folder) return false;
   intptr_t walk = 0;
   {
     std::lock_guard<std::recursive_mutex> hold(walkLock_);
     walk = walkId_;
+    if (path != asked) walkMoved_[CacheKey(path)] = WalkPathOf(asked);
   }
   return SendOwning({.method = L"SFile.getNodeListByNid",
                      .kind = kSafeDownloadListing,
@@ -134,14 +145,8 @@ void CCloudSafeBoxMgr::ReadFolderList(CmdState& state, UINT listed, UINT failed)
   if (replyStale_) code = SAFEBOX_ERR_KEY_INVALID;
   if (root) {
     TakeKeyFrom(command);
-    // The service lists the folder by its id: entries under another path tell that it was
-    // moved there (by a move whose answer was lost, or by another client). The folder is
-    // shown at that place.
-    const std::wstring now = ListedAt(root);
-    if (listed == WM_SAFEBOX_LISTING && !now.empty() && CacheKey(now) != CacheKey(NoTrailingSlash(*folder))) {
-      Relocate(*folder, now);
-      *folder = now;
-    }
+    // The folder is shown (or uploaded into) at the place the service lists it.
+    FollowListing(root, *folder);
     entries = ReadFolderEntries(root, *folder);
     ListingReceived(*folder, entries, state.marksAt);
   } else if (!replyStale_) {
@@ -151,6 +156,24 @@ void CCloudSafeBoxMgr::ReadFolderList(CmdState& state, UINT listed, UINT failed)
               static_cast<int>(entries.size()));
   state.data = nullptr;
   PostRecord(root ? listed : failed, static_cast<WPARAM>(code), folder);
+}
+
+bool CCloudSafeBoxMgr::FollowListing(const XmlNode* root, std::wstring& folder) {
+  // The service lists a folder by its id: its entries sit where the folder is now.
+  const std::wstring now = ListedAt(root);
+  if (now.empty() || CacheKey(now) == CacheKey(NoTrailingSlash(folder))) return false;
+  Relocate(folder, now);
+  folder = now;
+  return true;
+}
+
+std::wstring CCloudSafeBoxMgr::WalkPathOf(const std::wstring& path) const {
+  const std::wstring key = CacheKey(path);
+  auto best = walkMoved_.end();
+  for (auto it = walkMoved_.begin(); it != walkMoved_.end(); ++it)
+    if (AtOrUnder(key, it->first) && (best == walkMoved_.end() || it->first.size() > best->first.size())) best = it;
+  // Keys and paths keep their length when lower-cased.
+  return best == walkMoved_.end() ? path : best->second + path.substr(best->first.size());
 }
 
 std::wstring CCloudSafeBoxMgr::ListedAt(const XmlNode* root) {

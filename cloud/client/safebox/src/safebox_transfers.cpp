@@ -107,7 +107,7 @@ void CCloudSafeBoxMgr::WalkNextFolder(intptr_t step) {
 
 void CCloudSafeBoxMgr::ReadDownloadList(CmdState& state) {
   CloudCmd& command = *state.command;
-  const std::wstring& folder = *static_cast<std::wstring*>(state.data);
+  std::wstring folder = *static_cast<std::wstring*>(state.data);
   const XmlNode* root = replyStale_ ? nullptr : command.ParseResponse();
   bool ofThisWalk = false;
   {
@@ -116,9 +116,14 @@ void CCloudSafeBoxMgr::ReadDownloadList(CmdState& state) {
   }
   if (root) {
     TakeKeyFrom(command);
+    // A folder moved since it was found is fetched from its new place into its place in the
+    // tree the user chose.
+    const std::wstring asked = folder;
+    const bool moved = FollowListing(root, folder);
     std::vector<CloudFileInfo> entries = ReadFolderEntries(root, folder);
     if (ofThisWalk) {
       std::lock_guard<std::recursive_mutex> hold(walkLock_);
+      if (moved) walkMoved_[CacheKey(folder)] = WalkPathOf(asked);
       for (const auto& entry : entries) {
         downloadItems_.push_back(entry);
         if (entry.folder) foldersToWalk_.push_back(entry.path);
@@ -141,6 +146,7 @@ bool CCloudSafeBoxMgr::StartDownloads(intptr_t walk) {
   if (!KeyHeldFor(L"StartDownloads")) return false;
   std::wstring target, parent;
   std::vector<CloudFileInfo> items;
+  std::vector<std::wstring> walkPaths;
   {
     std::lock_guard<std::recursive_mutex> hold(walkLock_);
     // A walk of an earlier opening (the box was locked since), one a cancel dropped or one
@@ -150,19 +156,21 @@ bool CCloudSafeBoxMgr::StartDownloads(intptr_t walk) {
     target = downloadTarget_;
     parent = downloadParent_;
     items = downloadItems_;
+    for (auto& file : items) walkPaths.push_back(WalkPathOf(file.path));
   }
   batchGeneration_ = lockGeneration_.load();
   batch_.Begin(false, L"");
   while (target.size() > 1 && target.back() == L'/') target.pop_back();
   if (std::any_of(items.begin(), items.end(), [](const CloudFileInfo& file) { return !file.folder; }))
     StartKeepAlive();
-  for (const auto& file : items) {
+  for (size_t at = 0; at < items.size(); ++at) {
+    const CloudFileInfo& file = items[at];
     GroupTransferItem item;
     item.file = file;
     if (!target.empty()) {
       // Keep the selection's sub-folders under the target folder; a part that could leave it
       // is not downloaded, and the item has failed (no one waits for it as done).
-      std::wstring rest = GetRemoteParentPath(file.path);
+      std::wstring rest = GetRemoteParentPath(walkPaths[at]);
       rest = rest.size() >= parent.size() ? rest.substr(parent.size()) : std::wstring();
       while (!rest.empty() && rest.front() == L'/') rest.erase(0, 1);
       if ((!rest.empty() && !SafeRemotePath(L"/" + rest)) || !IsPlainName(LastPart(file.path))) {
@@ -398,6 +406,7 @@ intptr_t CCloudSafeBoxMgr::DropWalk() {
   downloadTarget_.clear();
   downloadParent_.clear();
   foldersToWalk_.clear();
+  walkMoved_.clear();
   downloadItems_.clear();
   return dropped;
 }

@@ -94,6 +94,9 @@ class CUIFilePathCtrl : public CUIBasicList, public IUIEdit {
   bool CanGoBack() const;
   bool CanGoForward() const;
   void ForgetHistory(bool all);
+  // The place `from` is now called `to`: the shown path, the history and the recent entries
+  // at or below it name the new place; nothing is added to the history and nothing notified.
+  void RenamePlace(const std::wstring& from, const std::wstring& to);
   std::wstring GetPath() const { return m_sPath; }
   std::wstring GetPathAt(int x, int y);
   void SetRootName(const std::wstring& path, const std::wstring& name);

@@ -252,6 +252,8 @@ class CCloudSafeBoxMgr {
 
   // ---- the listing cache ----
   bool GetCachedFileInfo(const std::wstring& path, CloudFileInfo& out) const;
+  // Where a folder no longer cached at `path` was moved to (and is cached); "" when unknown.
+  std::wstring MovedTo(const std::wstring& path) const;
   bool GetCachedChildren(const std::wstring& folder, std::vector<CloudFileInfo>& out) const;
   void MarkForRefresh(const std::wstring& folder);
   // Hands the engine the cached thumbnail addresses of the files to fetch into the cache
@@ -363,10 +365,17 @@ class CCloudSafeBoxMgr {
   void MarkMovedForRefresh(const MoveRequest& move, bool moved);
   // The folder `from` is now at `to`: what the cache held at and below it is held there.
   void Relocate(const std::wstring& from, const std::wstring& to);
-  // Where a folder no longer cached at `path` was moved to (and is cached); "" when unknown.
-  std::wstring MovedTo(const std::wstring& path) const;
   // The folder a listing's entries sit in ("" for a listing without entries).
   static std::wstring ListedAt(const XmlNode* root);
+  // A listing of `folder` whose entries sit under another path: the folder was moved there
+  // (by a move whose answer was lost, or by another client); the cache follows it, and
+  // `folder` names the new place. True when it moved.
+  bool FollowListing(const XmlNode* root, std::wstring& folder);
+  // The cached folder at `path`, or at the place it was moved to (then `path` names it).
+  const CloudFileInfo* CachedFolderAt(std::wstring& path);
+  // The path a file found by the download walk has in the tree the user chose: a folder the
+  // walk found moved keeps its place in that tree. Under walkLock_.
+  std::wstring WalkPathOf(const std::wstring& path) const;
   template <class T>
   void PostRecord(UINT message, WPARAM wParam, T* record);
   void FreeData(int kind, void* data, intptr_t value);
@@ -416,6 +425,8 @@ class CCloudSafeBoxMgr {
   mutable std::recursive_mutex walkLock_;
   std::wstring downloadTarget_, downloadParent_;
   std::deque<std::wstring> foldersToWalk_;
+  // Folders the walk found moved, by the cache key of their new place: their path in the walk.
+  std::map<std::wstring, std::wstring> walkMoved_;
   std::vector<CloudFileInfo> downloadItems_;
   // lockGeneration_ when the walk began: a walk belongs to the opening it started under, and
   // neither lists nor hands out anything after a lock.

@@ -246,8 +246,10 @@ void CSafeBoxChildOfFileDlg::UploadFiles(const std::vector<std::wstring>& files,
 
 void CSafeBoxChildOfFileDlg::OnUploadFolderListed(int code, std::unique_ptr<std::wstring> folder) {
   if (folder == nullptr) return;
-  auto waiting = std::find_if(m_waitingUploads.begin(), m_waitingUploads.end(),
-                              [&](const WaitingUpload& w) { return w.folder == *folder; });
+  // A folder moved away (by another client) is listed, and uploaded into, at its new place.
+  auto waiting = std::find_if(m_waitingUploads.begin(), m_waitingUploads.end(), [&](const WaitingUpload& w) {
+    return w.folder == *folder || EqualsIgnoringCase(m_owner.Manager().MovedTo(w.folder), *folder);
+  });
   if (waiting == m_waitingUploads.end()) return;
   const WaitingUpload upload = std::move(*waiting);
   m_waitingUploads.erase(waiting);
@@ -259,7 +261,7 @@ void CSafeBoxChildOfFileDlg::OnUploadFolderListed(int code, std::unique_ptr<std:
     Ask(L"无法读取保险箱里的文件列表，文件没有上传。", kProduct, MB_ICONINFORMATION);
     return;
   }
-  m_owner.Manager().UploadFiles(upload.files, upload.folder, m_uploads.get());
+  m_owner.Manager().UploadFiles(upload.files, *folder, m_uploads.get());
 }
 
 int CSafeBoxChildOfFileDlg::Uploads::OnExistingFile(int own, const std::wstring& localPath,

@@ -322,6 +322,7 @@ int CSafeBoxChildOfFileDlg::NavigateTo(const std::wstring& path, bool force, boo
   } else {
     m_bClearOnList = 1;
   }
+  m_strAsked = path;
   manager.ListFolder(path, force);
   return 1;
 }
@@ -350,6 +351,13 @@ void CSafeBoxChildOfFileDlg::ClearRows() {
 
 void CSafeBoxChildOfFileDlg::OnListingLoaded(std::unique_ptr<std::wstring> folder) {
   KillDialogTimer(kRefreshingTimer);
+  // The folder asked for was moved and is shown at its new place: the steps that named its
+  // old path (the one just taken by Back, Forward or the path bar) name the new one, so that
+  // Back and Forward do not come to it twice.
+  auto* bar = dynamic_cast<CUIFilePathCtrl*>(GetControl(kPathBar));
+  if (folder != nullptr && bar != nullptr && !EqualsIgnoringCase(*folder, m_strAsked) &&
+      EqualsIgnoringCase(m_owner.Manager().MovedTo(m_strAsked), *folder))
+    bar->RenamePlace(RemoteToDisplayPath(m_strAsked), RemoteToDisplayPath(*folder));
   if (folder != nullptr) m_strCurFolder = *folder;
   FillList();
   SetListState(m_list.GetItemCount(0) > 0 ? SAFEBOX_LIST_ROWS : SAFEBOX_LIST_EMPTY);

@@ -2870,6 +2870,9 @@ TEST_F(SafeBoxFilePageTest, ForwardToAMovedFolderShowsItAtItsNewPlace) {
     SCOPED_TRACE(c.what);
     const std::wstring folder = c.folder;
     NewFolder(folder);
+    auto* bar = dynamic_cast<CUIFilePathCtrl*>(Files().GetControl(CSafeBoxChildOfFileDlg::kPathBar));
+    ASSERT_NE(bar, nullptr);
+    std::vector<std::wstring> history = bar->GetHistory();
     OpenRow(folder);
     ASSERT_TRUE(ListedInto(L"/" + folder));
     NewFolder(L"inner");
@@ -2882,10 +2885,77 @@ TEST_F(SafeBoxFilePageTest, ForwardToAMovedFolderShowsItAtItsNewPlace) {
     ASSERT_NO_FATAL_FAILURE(press(CSafeBoxChildOfFileDlg::kForward));
     ASSERT_TRUE(ListedInto(L"/b/" + folder));
     EXPECT_EQ(Rows(), std::vector<std::wstring>{L"inner"});
-    auto* bar = dynamic_cast<CUIFilePathCtrl*>(Files().GetControl(CSafeBoxChildOfFileDlg::kPathBar));
-    ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->GetPath(), L"我的文件保险箱\\b\\" + folder);
+    // The folder took the place of the step it was reached by: Back goes to the root, and
+    // Forward to the folder again, as if it had always been in /b.
+    history.push_back(L"我的文件保险箱\\b\\" + folder);
+    EXPECT_EQ(bar->GetHistory(), history);
+    ASSERT_NO_FATAL_FAILURE(press(CSafeBoxChildOfFileDlg::kBack));
+    ASSERT_TRUE(ListedInto(L"/"));
+    EXPECT_EQ(bar->GetPath(), L"我的文件保险箱");
+    ASSERT_NO_FATAL_FAILURE(press(CSafeBoxChildOfFileDlg::kForward));
+    ASSERT_TRUE(ListedInto(L"/b/" + folder));
+    EXPECT_EQ(bar->GetHistory(), history);
+    EXPECT_EQ(bar->GetHistoryIndex(), static_cast<int>(history.size()) - 1);
+    EXPECT_FALSE(Files().GetControl(CSafeBoxChildOfFileDlg::kForward)->IsEnabled());
     Files().NavigateTo(L"/", false, false, false);
     ASSERT_TRUE(ListedInto(L"/"));
   }
+}
+
+// Another client moves a folder into /b while this page still shows it at its old place: a
+// download of its row fetches what it holds at its new place into a folder of its name, and an
+// upload into it (the page showing it) goes to the new place, not to the old path.
+TEST_F(SafeBoxFilePageTest, ADownloadOfAndAnUploadIntoAFolderMovedElsewhereFollowIt) {
+  for (const wchar_t* folder : {L"b", L"x", L"y"}) NewFolder(folder);
+  PutInSafeBox("f.txt");
+  PutInSafeBox("g.txt");
+  ASSERT_TRUE(PumpUntil([&] { return RowOf(L"f.txt") >= 0 && RowOf(L"g.txt") >= 0 && manager.PendingCount() == 0; }));
+  const std::string key = win::WideToUtf8(manager.GetSafeKey());
+  const auto moveElsewhere = [&](const std::wstring& what, const std::wstring& into) {
+    skydesk::CloudFileInfo item, target;
+    ASSERT_TRUE(manager.GetCachedFileInfo(what, item));
+    ASSERT_TRUE(manager.GetCachedFileInfo(into, target));
+    ASSERT_EQ(standIn.client
+                  ->Call("SFile.move", {{"safe_key", key}, {"nids", std::to_string(item.nid)}, {"dst_nid", std::to_string(target.nid)}})
+                  .Attr("errno"),
+              "0");
+  };
+  ASSERT_NO_FATAL_FAILURE(moveElsewhere(L"/f.txt", L"/x"));
+  ASSERT_NO_FATAL_FAILURE(moveElsewhere(L"/g.txt", L"/y"));
+  ASSERT_NO_FATAL_FAILURE(moveElsewhere(L"/x", L"/b"));
+
+  const auto down = temp.Path("down");
+  std::filesystem::create_directories(down);
+  host.downloadChoice = win::Utf8ToWide(down.string());
+  Select({L"x"});
+  dlgtest::Click(Files(), CSafeBoxChildOfFileDlg::kDownload);
+  ASSERT_TRUE(PumpUntil([&] { return binding.Transfers().size() == 1; }));
+  EXPECT_EQ(binding.Transfers()[0].remotePath, L"/b/x/f.txt");
+  EXPECT_EQ(binding.Transfers()[0].local, win::Utf8ToWide((down / "x").string()));
+  EXPECT_TRUE(std::filesystem::is_directory(down / "x"));
+  End(L"/b/x/f.txt");
+  ASSERT_TRUE(PumpUntil(SafeBoxMessagesHandled));
+  binding.transfers.clear();
+
+  // (A folder that holds nothing could not be told from its listing: y holds g.txt.)
+  OpenRow(L"y");
+  ASSERT_TRUE(ListedInto(L"/y"));
+  ASSERT_EQ(Rows(), std::vector<std::wstring>{L"g.txt"});
+  ASSERT_NO_FATAL_FAILURE(moveElsewhere(L"/y", L"/b"));
+  const auto up = temp.Path("up");
+  std::filesystem::create_directories(up);
+  std::ofstream(up / "u.txt") << "u";
+  host.uploadChoice = {win::Utf8ToWide((up / "u.txt").string())};
+  host.messages.clear();
+  Command(skydesk::VIEWCMD_UPLOAD);
+  ASSERT_TRUE(PumpUntil([&] { return binding.Transfers().size() == 1; }));
+  EXPECT_EQ(binding.Transfers()[0].remotePath, L"/b/y/u.txt");
+  EXPECT_TRUE(host.messages.empty());
+  End(L"/b/y/u.txt");
+  // The batch's end lists the folder again: the page shows it at its new place.
+  ASSERT_TRUE(ListedInto(L"/b/y"));
+  auto* bar = dynamic_cast<CUIFilePathCtrl*>(Files().GetControl(CSafeBoxChildOfFileDlg::kPathBar));
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->GetPath(), L"我的文件保险箱\\b\\y");
 }

@@ -299,6 +299,8 @@ class CSafeBoxChildOfFileDlg : public CSafeBoxPage {
 
   int m_nListState = SAFEBOX_LIST_NONE;
   std::wstring m_strCurFolder = L"/";
+  // The folder last asked for: a listing of another folder it was moved to takes its place.
+  std::wstring m_strAsked = L"/";
   CFileListCtrlEx m_list;
   int m_bClearOnList = 1;
   int m_nIconSize = 16;
