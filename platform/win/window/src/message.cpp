@@ -521,8 +521,11 @@ constexpr WORD kClicked = 0;  // BN_CLICKED
 
 HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
   if (!IsWindow(dialog)) return nullptr;
+  // The tab order is the order the controls were made in: here a new child goes on top of
+  // its siblings, so the walk runs from the bottom of the z-order up.
   std::vector<HWND> items;
-  for (HWND c = GetWindow(dialog, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) items.push_back(c);
+  for (HWND c = GetWindow(GetWindow(dialog, GW_CHILD), GW_HWNDLAST); c != nullptr; c = GetWindow(c, GW_HWNDPREV))
+    items.push_back(c);
   if (items.empty()) return nullptr;
   const HWND from = DialogChildOf(dialog, control);
   const auto n = static_cast<int>(items.size());
