@@ -119,20 +119,23 @@ void FinalDestroy(HWND hwnd) {
   DropWindowHotKeys(hwnd);
   DestroyWidget(hwnd);
   win::detail::RemovePostedMessages(thread, hwnd);
-  std::lock_guard<std::recursive_mutex> lock(Lock());
-  auto w = Get(hwnd);
-  if (!w) return;
-  if (w->parent != nullptr) {
-    if (auto p = Get(w->parent)) {
-      auto& c = p->children;
-      c.erase(std::remove(c.begin(), c.end(), hwnd), c.end());
+  {
+    std::lock_guard<std::recursive_mutex> lock(Lock());
+    auto w = Get(hwnd);
+    if (!w) return;
+    if (w->parent != nullptr) {
+      if (auto p = Get(w->parent)) {
+        auto& c = p->children;
+        c.erase(std::remove(c.begin(), c.end(), hwnd), c.end());
+      }
     }
+    if (g_focus == hwnd) g_focus = nullptr;
+    if (g_active == hwnd) g_active = nullptr;
+    if (g_capture == hwnd) g_capture = nullptr;
+    if (w->surface) win::gdi::ReleasePainter(&w->surface->image);
+    Windows().erase(reinterpret_cast<uintptr_t>(hwnd));
   }
-  if (g_focus == hwnd) g_focus = nullptr;
-  if (g_active == hwnd) g_active = nullptr;
-  if (g_capture == hwnd) g_capture = nullptr;
-  if (w->surface) win::gdi::ReleasePainter(&w->surface->image);
-  Windows().erase(reinterpret_cast<uintptr_t>(hwnd));
+  FailSentMessages(thread, hwnd);  // after the window is gone, without the window lock
 }
 
 }  // namespace

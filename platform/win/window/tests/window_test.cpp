@@ -249,6 +249,48 @@ TEST_F(WindowTest, SendMessageToAnotherThreadRunsThereAndTimeoutGivesUp) {
   CloseHandle(release);
 }
 
+// A send waiting in the inbox of another thread is answered with failure, at once, when its
+// window is destroyed or its thread ends before taking it; later sends fail at once too.
+TEST_F(WindowTest, ASendFailsAtOnceWhenItsWindowGoesOrItsThreadEndsBeforeTakingIt) {
+  for (const bool destroy : {true, false}) {
+    SCOPED_TRACE(destroy ? "the window is destroyed" : "the thread ends");
+    std::promise<HWND> made;
+    std::vector<Seen> seen;  // the worker's log, read once it has ended
+    std::thread worker([&] {
+      t_log = &seen;
+      // Message-only: a window left behind by its ended thread shows nowhere.
+      HWND h = CreateWindowExW(0, RegisterLogging(), L"w", 0, 0, 0, 10, 10, HWND_MESSAGE, nullptr, nullptr, nullptr);
+      made.set_value(h);
+      // Busy, taking no messages, until the send waits; then the window or the thread goes.
+      win::testing::WaitFor([] { return win::SentMessagesWaiting() == 1; });
+      if (destroy) DestroyWindow(h);
+      t_log = nullptr;
+    });
+    const HWND h = made.get_future().get();
+    ASSERT_NE(h, nullptr);
+    DWORD error = 0;
+    std::chrono::steady_clock::duration waited{};
+    std::thread sender([&] {
+      const auto start = std::chrono::steady_clock::now();
+      DWORD_PTR result = 0;
+      SetLastError(ERROR_SUCCESS);
+      EXPECT_FALSE(SendMessageTimeoutW(h, WM_USER + 1, 0, 0, SMTO_NORMAL, 20000, &result));
+      error = GetLastError();
+      waited = std::chrono::steady_clock::now() - start;
+    });
+    sender.join();
+    worker.join();
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+    EXPECT_LT(waited, std::chrono::seconds(10));  // not the send's time-out
+    for (const Seen& s : seen) EXPECT_NE(s.msg, static_cast<UINT>(WM_USER + 1));  // never handled
+
+    DWORD_PTR result = 0;
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_FALSE(SendMessageTimeoutW(h, WM_USER + 1, 0, 0, SMTO_NORMAL, 20000, &result));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+  }
+}
+
 // Another thread's send waits in this thread's inbox until this thread takes it; one whose
 // time-out ended is no longer waiting.
 TEST_F(WindowTest, SentMessagesWaitingCountsTheSendsThisThreadHasNotTakenYet) {
