@@ -406,6 +406,7 @@ static DWORD SendAcross(const std::shared_ptr<Window>& w, UINT msg, WPARAM wPara
     // Checked after the record is in: a window destroyed later answers it (FailSentMessages).
     if (inbox->closed || !IsWindow(w->handle)) return ERROR_INVALID_WINDOW_HANDLE;
     inbox->sent.push_back(rec);
+    inbox->cv.notify_all();  // a receiver that waits for a send of its own takes it meanwhile
   }
   win::detail::WakeThread(w->thread);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout);
@@ -419,7 +420,8 @@ static DWORD SendAcross(const std::shared_ptr<Window>& w, UINT msg, WPARAM wPara
       lock.lock();
       continue;
     }
-    if (!win::detail::HasQueue(w->thread) || !IsWindow(w->handle)) {
+    // Once taken, the message is answered even if its handler destroys the window.
+    if (!win::detail::HasQueue(w->thread) || (!rec->taken && !IsWindow(w->handle))) {
       rec->abandoned = true;
       return ERROR_INVALID_WINDOW_HANDLE;
     }
@@ -487,7 +489,9 @@ BOOL SendNotifyMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   auto rec = std::make_shared<SendRecord>(SendRecord{hwnd, msg, wParam, lParam, GetCurrentThreadId()});
   {
     std::lock_guard<std::mutex> lock(g_sendMu);
-    InboxOf(w->thread)->sent.push_back(rec);
+    auto inbox = InboxOf(w->thread);
+    inbox->sent.push_back(rec);
+    inbox->cv.notify_all();
   }
   win::detail::WakeThread(w->thread);
   return TRUE;

@@ -291,6 +291,66 @@ TEST_F(WindowTest, ASendFailsAtOnceWhenItsWindowGoesOrItsThreadEndsBeforeTakingI
   }
 }
 
+// A thread that waits for the answer to its send handles what is sent to it meanwhile, also
+// with a time-out; and a message whose handler destroys its window still brings its answer.
+namespace {
+HANDLE g_destroyed = nullptr;
+HANDLE g_go = nullptr;
+LRESULT DestroyingProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_USER + 2) {
+    DestroyWindow(h);
+    SetEvent(g_destroyed);
+    WaitForSingleObject(g_go, INFINITE);
+    return 7;
+  }
+  return DefWindowProcW(h, m, w, l);
+}
+}  // namespace
+
+TEST_F(WindowTest, AWaitingSenderTakesSendsMeanwhileAndAHandlerThatDestroysItsWindowStillAnswers) {
+  g_destroyed = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  g_go = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = DestroyingProc;
+  wc.lpszClassName = L"WwDestroying";
+  RegisterClassW(&wc);
+  std::promise<HWND> made;
+  std::atomic<DWORD> workerThread{0};
+  std::thread worker([&] {
+    workerThread = GetCurrentThreadId();
+    HWND h = CreateWindowExW(0, L"WwDestroying", L"", 0, 0, 0, 10, 10, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    made.set_value(h);
+    MSG m;
+    while (GetMessageW(&m, nullptr, 0, 0)) DispatchMessageW(&m);
+  });
+  const HWND target = made.get_future().get();
+  ASSERT_NE(target, nullptr);
+  std::promise<HWND> own;
+  DWORD_PTR answer = 0;
+  BOOL answered = FALSE;
+  std::thread sender([&] {
+    HWND h = CreateWindowExW(0, RegisterLogging(), L"s", 0, 0, 0, 10, 10, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    own.set_value(h);
+    answered = static_cast<BOOL>(SendMessageTimeoutW(target, WM_USER + 2, 0, 0, SMTO_NORMAL, 20000, &answer));
+    DestroyWindow(h);
+  });
+  const HWND senders = own.get_future().get();
+  ASSERT_EQ(WaitForSingleObject(g_destroyed, 20000), WAIT_OBJECT_0);
+  EXPECT_FALSE(IsWindow(target));
+  // The sender waits for its answer, yet answers this.
+  DWORD_PTR r = 0;
+  EXPECT_TRUE(SendMessageTimeoutW(senders, WM_USER + 1, 0, 0, SMTO_NORMAL, 20000, &r));
+  EXPECT_EQ(r, static_cast<DWORD_PTR>(GetWindowThreadProcessId(senders, nullptr)));
+  SetEvent(g_go);
+  sender.join();
+  EXPECT_TRUE(answered);
+  EXPECT_EQ(answer, 7u);
+  PostThreadMessageW(workerThread, WM_QUIT, 0, 0);
+  worker.join();
+  CloseHandle(g_destroyed);
+  CloseHandle(g_go);
+}
+
 // Another thread's send waits in this thread's inbox until this thread takes it; one whose
 // time-out ended is no longer waiting.
 TEST_F(WindowTest, SentMessagesWaitingCountsTheSendsThisThreadHasNotTakenYet) {
