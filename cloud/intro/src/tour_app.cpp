@@ -108,12 +108,9 @@ int CVexaFunPreApp::ShowAndLoop() {
 }
 
 void CVexaFunPreApp::EndTour() {
+  // Messages that other threads or programs sent to the tour while the loop was ending fail
+  // as the window goes, so their senders do not wait out their time-outs.
   dialog_.DestroyWin();
-  // Messages that other threads or programs sent to the tour while the loop was ending are
-  // answered now (the window is gone): otherwise their senders wait out their time-outs,
-  // and the end of the process waits with the requests it still serves for them.
-  MSG msg;
-  PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
 }
 
 int CVexaFunPreApp::Run(const std::vector<std::wstring>& args) {

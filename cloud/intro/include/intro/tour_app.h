@@ -55,7 +55,7 @@ class CVexaFunPreApp {
   bool HoldsMutex() const { return mutex_ != nullptr; }
   // Runs the loop of a created tour window (step 7 of Run); for tests.
   int ShowAndLoop();
-  // After the loop: destroys the tour window and answers what was still sent to it.
+  // After the loop: destroys the tour window (what was still sent to it then fails).
   void EndTour();
 
  private:

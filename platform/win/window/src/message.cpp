@@ -32,12 +32,14 @@ struct SendRecord {
   LRESULT result = 0;
   bool taken = false;
   bool done = false;
+  bool failed = false;  // done without being handled: the window or its thread went
   bool abandoned = false;
 };
 
 struct ThreadInbox {
   std::deque<std::shared_ptr<SendRecord>> sent;
   std::condition_variable cv;
+  bool closed = false;  // the thread ended: it takes no more
 };
 
 std::mutex g_sendMu;
@@ -112,6 +114,35 @@ void DeliverSent() {
     InboxOf(r->sender)->cv.notify_all();
   }
 }
+
+// Answers the waiting records of the inbox for hwnd (null: all) with failure. g_sendMu held.
+void FailLocked(ThreadInbox& inbox, HWND hwnd) {
+  auto& sent = inbox.sent;
+  for (auto it = sent.begin(); it != sent.end();) {
+    const auto& r = *it;
+    if (hwnd != nullptr && r->hwnd != hwnd) {
+      ++it;
+      continue;
+    }
+    r->done = r->failed = true;
+    InboxOf(r->sender)->cv.notify_all();
+    it = sent.erase(it);
+  }
+}
+
+// At the end of a thread that had windows: what was sent to it and not taken is answered,
+// and later sends fail at once.
+struct InboxCloser {
+  bool armed = false;
+  ~InboxCloser() {
+    if (!armed) return;
+    std::lock_guard<std::mutex> lock(g_sendMu);
+    auto inbox = InboxOf(GetCurrentThreadId());
+    inbox->closed = true;
+    FailLocked(*inbox, nullptr);
+  }
+};
+thread_local InboxCloser t_inboxCloser;
 
 bool FilterMatches(HWND msgHwnd, UINT message, HWND hwnd, UINT fmin, UINT fmax) {
   if (hwnd == reinterpret_cast<HWND>(static_cast<LONG_PTR>(-1))) {
@@ -202,6 +233,7 @@ DWORD NextSynthesized() {
 }  // namespace
 
 void EnsureThreadHooks() {
+  t_inboxCloser.armed = true;
   if (OnGuiThread()) {
     InstallGuiHooks();
     return;
@@ -302,6 +334,12 @@ bool RemoteInfo(HWND hwnd, win::RemoteWindowInfo& info) {
 
 void DeliverSentMessages() { DeliverSent(); }
 
+void FailSentMessages(DWORD thread, HWND hwnd) {
+  std::lock_guard<std::mutex> lock(g_sendMu);
+  auto it = Inboxes().find(thread);
+  if (it != Inboxes().end()) FailLocked(*it->second, hwnd);
+}
+
 BOOL RemoteShow(HWND hwnd, int cmd) {
   auto r = Remote();
   return r && r->show ? r->show(hwnd, cmd) : FALSE;
@@ -353,16 +391,22 @@ LRESULT CallWindowProcW(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM
   return proc != nullptr ? proc(hwnd, msg, wParam, lParam) : 0;
 }
 
-// Sends to a window of another thread; false when the receiver did not take the
-// message before the deadline (the record is then dropped unread).
-static bool SendAcross(const std::shared_ptr<Window>& w, UINT msg, WPARAM wParam, LPARAM lParam, DWORD timeout,
-                       LRESULT& result) {
+// Sends to a window of another thread: ERROR_SUCCESS with the result, ERROR_TIMEOUT when
+// the receiver did not take the message before the deadline (the record is then dropped
+// unread), ERROR_INVALID_WINDOW_HANDLE when the window or its thread is gone or goes
+// before it took the message.
+static DWORD SendAcross(const std::shared_ptr<Window>& w, UINT msg, WPARAM wParam, LPARAM lParam, DWORD timeout,
+                        LRESULT& result) {
   const DWORD self = GetCurrentThreadId();
   auto rec = std::make_shared<SendRecord>(SendRecord{w->handle, msg, wParam, lParam, self});
-  if (!win::detail::HasQueue(w->thread)) return false;
+  if (!win::detail::HasQueue(w->thread)) return ERROR_INVALID_WINDOW_HANDLE;
   {
     std::lock_guard<std::mutex> lock(g_sendMu);
-    InboxOf(w->thread)->sent.push_back(rec);
+    auto inbox = InboxOf(w->thread);
+    // Checked after the record is in: a window destroyed later answers it (FailSentMessages).
+    if (inbox->closed || !IsWindow(w->handle)) return ERROR_INVALID_WINDOW_HANDLE;
+    inbox->sent.push_back(rec);
+    inbox->cv.notify_all();  // a receiver that waits for a send of its own takes it meanwhile
   }
   win::detail::WakeThread(w->thread);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout);
@@ -376,19 +420,21 @@ static bool SendAcross(const std::shared_ptr<Window>& w, UINT msg, WPARAM wParam
       lock.lock();
       continue;
     }
-    if (!win::detail::HasQueue(w->thread) || !IsWindow(w->handle)) {
+    // Once taken, the message is answered even if its handler destroys the window.
+    if (!win::detail::HasQueue(w->thread) || (!rec->taken && !IsWindow(w->handle))) {
       rec->abandoned = true;
-      return false;
+      return ERROR_INVALID_WINDOW_HANDLE;
     }
     if (timeout == INFINITE) {
       mine->cv.wait_for(lock, std::chrono::milliseconds(100));
     } else if (mine->cv.wait_until(lock, deadline) == std::cv_status::timeout && !rec->done) {
       rec->abandoned = true;
-      return false;
+      return ERROR_TIMEOUT;
     }
   }
+  if (rec->failed) return ERROR_INVALID_WINDOW_HANDLE;
   result = rec->result;
-  return true;
+  return ERROR_SUCCESS;
 }
 
 LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -404,7 +450,7 @@ LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   }
   if (w->thread == GetCurrentThreadId()) return Call(hwnd, msg, wParam, lParam);
   LRESULT result = 0;
-  SendAcross(w, msg, wParam, lParam, INFINITE, result);
+  if (const DWORD error = SendAcross(w, msg, wParam, lParam, INFINITE, result)) SetLastError(error);
   return result;
 }
 
@@ -425,8 +471,8 @@ LRESULT SendMessageTimeoutW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, U
   LRESULT r = 0;
   if (w->thread == GetCurrentThreadId()) {
     r = Call(hwnd, msg, wParam, lParam);
-  } else if (!SendAcross(w, msg, wParam, lParam, timeout, r)) {
-    SetLastError(ERROR_TIMEOUT);
+  } else if (const DWORD error = SendAcross(w, msg, wParam, lParam, timeout, r)) {
+    SetLastError(error);
     return 0;
   }
   if (result != nullptr) *result = static_cast<DWORD_PTR>(r);
@@ -443,7 +489,9 @@ BOOL SendNotifyMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   auto rec = std::make_shared<SendRecord>(SendRecord{hwnd, msg, wParam, lParam, GetCurrentThreadId()});
   {
     std::lock_guard<std::mutex> lock(g_sendMu);
-    InboxOf(w->thread)->sent.push_back(rec);
+    auto inbox = InboxOf(w->thread);
+    inbox->sent.push_back(rec);
+    inbox->cv.notify_all();
   }
   win::detail::WakeThread(w->thread);
   return TRUE;
@@ -521,8 +569,11 @@ constexpr WORD kClicked = 0;  // BN_CLICKED
 
 HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
   if (!IsWindow(dialog)) return nullptr;
+  // The tab order is the order the controls were made in: here a new child goes on top of
+  // its siblings, so the walk runs from the bottom of the z-order up.
   std::vector<HWND> items;
-  for (HWND c = GetWindow(dialog, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) items.push_back(c);
+  for (HWND c = GetWindow(GetWindow(dialog, GW_CHILD), GW_HWNDLAST); c != nullptr; c = GetWindow(c, GW_HWNDPREV))
+    items.push_back(c);
   if (items.empty()) return nullptr;
   const HWND from = DialogChildOf(dialog, control);
   const auto n = static_cast<int>(items.size());

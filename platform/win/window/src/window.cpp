@@ -119,20 +119,23 @@ void FinalDestroy(HWND hwnd) {
   DropWindowHotKeys(hwnd);
   DestroyWidget(hwnd);
   win::detail::RemovePostedMessages(thread, hwnd);
-  std::lock_guard<std::recursive_mutex> lock(Lock());
-  auto w = Get(hwnd);
-  if (!w) return;
-  if (w->parent != nullptr) {
-    if (auto p = Get(w->parent)) {
-      auto& c = p->children;
-      c.erase(std::remove(c.begin(), c.end(), hwnd), c.end());
+  {
+    std::lock_guard<std::recursive_mutex> lock(Lock());
+    auto w = Get(hwnd);
+    if (!w) return;
+    if (w->parent != nullptr) {
+      if (auto p = Get(w->parent)) {
+        auto& c = p->children;
+        c.erase(std::remove(c.begin(), c.end(), hwnd), c.end());
+      }
     }
+    if (g_focus == hwnd) g_focus = nullptr;
+    if (g_active == hwnd) g_active = nullptr;
+    if (g_capture == hwnd) g_capture = nullptr;
+    if (w->surface) win::gdi::ReleasePainter(&w->surface->image);
+    Windows().erase(reinterpret_cast<uintptr_t>(hwnd));
   }
-  if (g_focus == hwnd) g_focus = nullptr;
-  if (g_active == hwnd) g_active = nullptr;
-  if (g_capture == hwnd) g_capture = nullptr;
-  if (w->surface) win::gdi::ReleasePainter(&w->surface->image);
-  Windows().erase(reinterpret_cast<uintptr_t>(hwnd));
+  FailSentMessages(thread, hwnd);  // after the window is gone, without the window lock
 }
 
 }  // namespace
@@ -1001,10 +1004,16 @@ BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flag
         if (after == HWND_TOP || after == HWND_TOPMOST) w->belowOwner = false;
         else if (after != nullptr && after == w->owner) w->belowOwner = true;
       }
-      if (w->parent != nullptr && (after == HWND_TOP || after == HWND_TOPMOST)) {
+      if (w->parent != nullptr && after != hwnd && after != HWND_NOTOPMOST) {
+        // Among its siblings (kept bottom to top): on top, at the bottom, or just below `after`.
         auto& c = Get(w->parent)->children;
-        c.erase(std::remove(c.begin(), c.end(), hwnd), c.end());
-        c.push_back(hwnd);
+        const bool sibling = std::find(c.begin(), c.end(), after) != c.end();
+        if (after == HWND_TOP || after == HWND_TOPMOST || after == HWND_BOTTOM || sibling) {
+          c.erase(std::remove(c.begin(), c.end(), hwnd), c.end());
+          if (after == HWND_BOTTOM) c.insert(c.begin(), hwnd);
+          else if (after == HWND_TOP || after == HWND_TOPMOST) c.push_back(hwnd);
+          else c.insert(std::find(c.begin(), c.end(), after), hwnd);
+        }
       }
     }
   }

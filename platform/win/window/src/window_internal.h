@@ -172,6 +172,9 @@ HWND RemoteReparent(HWND child, HWND parent);
 QPoint RemoteClientOrigin(HWND hwnd);
 // Handles the messages other threads sent to the calling thread (message.cpp).
 void DeliverSentMessages();
+// Answers with failure the messages still waiting in the thread's inbox for hwnd (null:
+// all of them), so that their senders stop waiting. Lock() not held.
+void FailSentMessages(DWORD thread, HWND hwnd);
 // Notes for every other process of the bus (shell change notifications): the handler
 // gets the bytes on a thread of the bus (remote.cpp).
 using BusNoteHandler = void (*)(const std::vector<char>& note);

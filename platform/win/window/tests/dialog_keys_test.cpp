@@ -1,8 +1,9 @@
-// A dialog-like window's keys through its widget: Tab and Shift+Tab walk the tab items
-// (skipping hidden, disabled and non-tab-stop children), Enter presses the focused button
-// or else the default one, Esc sends the cancel command, a disabled button's command is
-// not sent and an edit that wants every key keeps them. And a program's own icon
-// resources, loaded and set on a window that the desktop shows with them.
+// A dialog-like window's keys through its widget: Tab and Shift+Tab walk the tab items in
+// the order the controls were made (skipping hidden, disabled and non-tab-stop children),
+// z-order moves keep GetWindow and EnumChildWindows in step, Enter presses the focused
+// button or else the default one, Esc sends the cancel command, a disabled button's
+// command is not sent and an edit that wants every key keeps them. And a program's own
+// icon resources, loaded and set on a window that the desktop shows with them.
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -114,6 +115,98 @@ TEST_F(DialogKeysTest, TabWalksTheTabItemsAndEnterAndEscPressTheButtons) {
   EnableWindow(cancel, FALSE);
   Key(Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
   EXPECT_TRUE(commands.empty());
+}
+
+TEST_F(DialogKeysTest, TabFollowsTheOrderTheControlsWereMadeInAndShiftTabGoesBack) {
+  HWND name = Child(L"DkButton", ButtonProc, 10, WS_TABSTOP);
+  HWND off = Child(L"DkButton", ButtonProc, 11, WS_TABSTOP);
+  HWND label = Child(L"DkButton", ButtonProc, 12, 0);
+  HWND gone = Child(L"DkButton", ButtonProc, 13, WS_TABSTOP);
+  HWND pane = Child(L"DkPlain", DefWindowProcW, 14, WS_TABSTOP);
+  HWND ok = Child(L"DkButton", ButtonProc, 1, WS_TABSTOP);
+  HWND cancel = Child(L"DkButton", ButtonProc, 2, WS_TABSTOP);
+  HWND inner = CreateWindowExW(0, win::test::TestClass(L"DkButton", ButtonProc), L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP,
+                               0, 0, 5, 5, pane, reinterpret_cast<HMENU>(static_cast<INT_PTR>(50)), nullptr, nullptr);
+  EnableWindow(off, FALSE);
+  ShowWindow(gone, SW_HIDE);
+  ShowWindow(dialog, SW_SHOWNORMAL);
+  Pump();
+
+  struct Walk {
+    const char* what;
+    HWND start;
+    bool back;
+    std::vector<HWND> focus;  // after each key
+  };
+  const Walk walks[] = {
+      {"forward, round again", name, false, {pane, ok, cancel, name}},
+      {"back, round again", name, true, {cancel, ok, pane, name}},
+      {"from a control inside a child", inner, false, {ok}},
+      {"back from a control inside a child", inner, true, {name}},
+      {"from a control without a tab stop", label, false, {pane}},
+      {"back from a control without a tab stop", label, true, {name}},
+      {"from the dialog itself", dialog, false, {name}},
+      {"back from the dialog itself", dialog, true, {cancel}},
+  };
+  for (const Walk& walk : walks) {
+    SCOPED_TRACE(walk.what);
+    SetFocus(walk.start);
+    ASSERT_EQ(GetFocus(), walk.start);
+    for (HWND expected : walk.focus) {
+      if (walk.back) {
+        win::PressKey(VK_SHIFT, true);
+        Key(Qt::Key_Backtab, Qt::ShiftModifier);
+        win::PressKey(VK_SHIFT, false);
+      } else {
+        Key(Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+      }
+      EXPECT_EQ(GetFocus(), expected);
+    }
+  }
+  EXPECT_TRUE(commands.empty());
+}
+
+TEST_F(DialogKeysTest, ZOrderMovesAreSeenAlikeByGetWindowAndEnumChildWindows) {
+  HWND a = Child(L"DkPlain", DefWindowProcW, 1, 0);
+  HWND b = Child(L"DkPlain", DefWindowProcW, 2, 0);
+  HWND c = Child(L"DkPlain", DefWindowProcW, 3, 0);
+  auto walked = [&] {
+    std::vector<HWND> out;
+    for (HWND h = GetWindow(dialog, GW_CHILD); h != nullptr; h = GetWindow(h, GW_HWNDNEXT)) out.push_back(h);
+    return out;
+  };
+  auto enumerated = [&] {
+    std::vector<HWND> out;
+    EnumChildWindows(
+        dialog,
+        [](HWND h, LPARAM p) {
+          reinterpret_cast<std::vector<HWND>*>(p)->push_back(h);
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&out));
+    return out;
+  };
+  struct Move {
+    const char* what;
+    HWND hwnd;
+    HWND after;
+    std::vector<HWND> topFirst;
+  };
+  const Move moves[] = {
+      {"as made: the newest on top", nullptr, nullptr, {c, b, a}},
+      {"to the bottom", c, HWND_BOTTOM, {b, a, c}},
+      {"to the top", a, HWND_TOP, {a, b, c}},
+      {"just below a sibling", c, a, {a, c, b}},
+      {"below itself: no change", c, c, {a, c, b}},
+  };
+  for (const Move& move : moves) {
+    SCOPED_TRACE(move.what);
+    if (move.hwnd != nullptr) SetWindowPos(move.hwnd, move.after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    EXPECT_EQ(walked(), move.topFirst);
+    EXPECT_EQ(enumerated(), move.topFirst);
+    EXPECT_EQ(GetWindow(move.topFirst.front(), GW_HWNDLAST), move.topFirst.back());
+    EXPECT_EQ(GetWindow(move.topFirst.back(), GW_HWNDFIRST), move.topFirst.front());
+  }
 }
 
 TEST_F(DialogKeysTest, EnterWithoutAFocusedButtonPressesTheDefaultAndAGreedyEditKeepsItsKeys) {

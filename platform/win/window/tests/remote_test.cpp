@@ -1,6 +1,6 @@
 // The message bus: two processes find each other's windows and exchange WM_COPYDATA,
 // posted and registered messages; hung and dying receivers and malformed requests end in
-// a clear failure.
+// a clear failure; a send to a window destroyed before it was taken fails at once.
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/socket.h>
@@ -679,6 +679,61 @@ TEST(BusChild, Ender) {
   win::EnsureGui();
   ASSERT_TRUE(win::StartMessageBus());
   ASSERT_NE(MakeWindow(kEnderClass, L"", EnderProc), nullptr);
+  RunUntilQuit();
+  SuiteTestEndsProcess();
+  std::exit(0);
+}
+
+namespace {
+const wchar_t* const kCloserClass = L"WinBusTest.Closer";
+constexpr UINT kCloseSoon = WM_USER + 30;  // wParam: the sender's window
+constexpr UINT kLate = WM_USER + 31;
+
+// On kCloseSoon it tells the sender (kHello) and then takes no messages until one was sent
+// to it; it destroys its window without taking that one and ends its loop.
+LRESULT CloserProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == kCloseSoon) {
+    PostMessageW(reinterpret_cast<HWND>(w), kHello, 0, static_cast<LPARAM>(getpid()));
+    win::testing::WaitFor([] { return win::SentMessagesWaiting() == 1; });
+    DestroyWindow(h);
+    PostQuitMessage(0);
+    return 0;
+  }
+  return DefWindowProcW(h, m, w, l);
+}
+}  // namespace
+
+// A message sent from another process to a window destroyed before it was taken fails at
+// once, and the receiving process then ends without waiting for the request it served.
+TEST_F(BusTest, ASendToAWindowDestroyedBeforeTakingItFailsAtOnceAndItsProcessEndsPromptly) {
+  SenderLog log;
+  HWND sender = JoinWithSender(log, L"Closer's sender");
+  ASSERT_NE(sender, nullptr);
+  pid_t child = StartReceiver("Closer");
+  testchild::Guard guard{child};
+  HWND closer = nullptr;
+  win::testing::PumpUntil([&] { return (closer = FindWindowW(kCloserClass, nullptr)) != nullptr; });
+  ASSERT_NE(closer, nullptr);
+  ASSERT_TRUE(PostMessageW(closer, kCloseSoon, reinterpret_cast<WPARAM>(sender), 0));
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return log.helloFrom != 0; }));  // it holds now
+
+  const auto start = std::chrono::steady_clock::now();
+  DWORD_PTR r = 0;
+  SetLastError(ERROR_SUCCESS);
+  EXPECT_FALSE(SendMessageTimeoutW(closer, kLate, 0, 0, SMTO_NORMAL, 20000, &r));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(testchild::Wait(child), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  DestroyWindow(sender);
+  g_log = nullptr;
+}
+
+TEST(BusChild, Closer) {
+  if (std::getenv("WINBUS_CHILD") == nullptr) GTEST_SKIP() << "runs only as the child of a bus test";
+  win::EnsureGui();
+  ASSERT_TRUE(win::StartMessageBus());
+  ASSERT_NE(MakeWindow(kCloserClass, L"", CloserProc), nullptr);
   RunUntilQuit();
   SuiteTestEndsProcess();
   std::exit(0);

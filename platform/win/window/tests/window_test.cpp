@@ -249,6 +249,108 @@ TEST_F(WindowTest, SendMessageToAnotherThreadRunsThereAndTimeoutGivesUp) {
   CloseHandle(release);
 }
 
+// A send waiting in the inbox of another thread is answered with failure, at once, when its
+// window is destroyed or its thread ends before taking it; later sends fail at once too.
+TEST_F(WindowTest, ASendFailsAtOnceWhenItsWindowGoesOrItsThreadEndsBeforeTakingIt) {
+  for (const bool destroy : {true, false}) {
+    SCOPED_TRACE(destroy ? "the window is destroyed" : "the thread ends");
+    std::promise<HWND> made;
+    std::vector<Seen> seen;  // the worker's log, read once it has ended
+    std::thread worker([&] {
+      t_log = &seen;
+      // Message-only: a window left behind by its ended thread shows nowhere.
+      HWND h = CreateWindowExW(0, RegisterLogging(), L"w", 0, 0, 0, 10, 10, HWND_MESSAGE, nullptr, nullptr, nullptr);
+      made.set_value(h);
+      // Busy, taking no messages, until the send waits; then the window or the thread goes.
+      win::testing::WaitFor([] { return win::SentMessagesWaiting() == 1; });
+      if (destroy) DestroyWindow(h);
+      t_log = nullptr;
+    });
+    const HWND h = made.get_future().get();
+    ASSERT_NE(h, nullptr);
+    DWORD error = 0;
+    std::chrono::steady_clock::duration waited{};
+    std::thread sender([&] {
+      const auto start = std::chrono::steady_clock::now();
+      DWORD_PTR result = 0;
+      SetLastError(ERROR_SUCCESS);
+      EXPECT_FALSE(SendMessageTimeoutW(h, WM_USER + 1, 0, 0, SMTO_NORMAL, 20000, &result));
+      error = GetLastError();
+      waited = std::chrono::steady_clock::now() - start;
+    });
+    sender.join();
+    worker.join();
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+    EXPECT_LT(waited, std::chrono::seconds(10));  // not the send's time-out
+    for (const Seen& s : seen) EXPECT_NE(s.msg, static_cast<UINT>(WM_USER + 1));  // never handled
+
+    DWORD_PTR result = 0;
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_FALSE(SendMessageTimeoutW(h, WM_USER + 1, 0, 0, SMTO_NORMAL, 20000, &result));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+  }
+}
+
+// A thread that waits for the answer to its send handles what is sent to it meanwhile, also
+// with a time-out; and a message whose handler destroys its window still brings its answer.
+namespace {
+HANDLE g_destroyed = nullptr;
+HANDLE g_go = nullptr;
+LRESULT DestroyingProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_USER + 2) {
+    DestroyWindow(h);
+    SetEvent(g_destroyed);
+    WaitForSingleObject(g_go, INFINITE);
+    return 7;
+  }
+  return DefWindowProcW(h, m, w, l);
+}
+}  // namespace
+
+TEST_F(WindowTest, AWaitingSenderTakesSendsMeanwhileAndAHandlerThatDestroysItsWindowStillAnswers) {
+  g_destroyed = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  g_go = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = DestroyingProc;
+  wc.lpszClassName = L"WwDestroying";
+  RegisterClassW(&wc);
+  std::promise<HWND> made;
+  std::atomic<DWORD> workerThread{0};
+  std::thread worker([&] {
+    workerThread = GetCurrentThreadId();
+    HWND h = CreateWindowExW(0, L"WwDestroying", L"", 0, 0, 0, 10, 10, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    made.set_value(h);
+    MSG m;
+    while (GetMessageW(&m, nullptr, 0, 0)) DispatchMessageW(&m);
+  });
+  const HWND target = made.get_future().get();
+  ASSERT_NE(target, nullptr);
+  std::promise<HWND> own;
+  DWORD_PTR answer = 0;
+  BOOL answered = FALSE;
+  std::thread sender([&] {
+    HWND h = CreateWindowExW(0, RegisterLogging(), L"s", 0, 0, 0, 10, 10, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    own.set_value(h);
+    answered = static_cast<BOOL>(SendMessageTimeoutW(target, WM_USER + 2, 0, 0, SMTO_NORMAL, 20000, &answer));
+    DestroyWindow(h);
+  });
+  const HWND senders = own.get_future().get();
+  ASSERT_EQ(WaitForSingleObject(g_destroyed, 20000), WAIT_OBJECT_0);
+  EXPECT_FALSE(IsWindow(target));
+  // The sender waits for its answer, yet answers this.
+  DWORD_PTR r = 0;
+  EXPECT_TRUE(SendMessageTimeoutW(senders, WM_USER + 1, 0, 0, SMTO_NORMAL, 20000, &r));
+  EXPECT_EQ(r, static_cast<DWORD_PTR>(GetWindowThreadProcessId(senders, nullptr)));
+  SetEvent(g_go);
+  sender.join();
+  EXPECT_TRUE(answered);
+  EXPECT_EQ(answer, 7u);
+  PostThreadMessageW(workerThread, WM_QUIT, 0, 0);
+  worker.join();
+  CloseHandle(g_destroyed);
+  CloseHandle(g_go);
+}
+
 // Another thread's send waits in this thread's inbox until this thread takes it; one whose
 // time-out ended is no longer waiting.
 TEST_F(WindowTest, SentMessagesWaitingCountsTheSendsThisThreadHasNotTakenYet) {
