@@ -316,6 +316,7 @@ void CViewInstagramList::OnCommand(int id, LPARAM) {
       SetSortType(id - kMenuSortByName, true);
       break;
     default:
+      // The list's Ctrl+C/X/V keys: albums are not moved through the clipboard.
       break;
   }
 }

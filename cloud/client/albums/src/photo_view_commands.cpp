@@ -76,6 +76,8 @@ void CViewPhotoList::OnCommand(int id, LPARAM) {
       SetGroupMode(1, true);
       return;
     default:
+      // The list's F2 and Ctrl+C/X/V keys fall here and do nothing: photos are not renamed,
+      // and they go to other albums through the album menu, not the clipboard.
       if (id == kMenuNewAlbum || (id >= kMenuFirstTarget && id <= 80028)) AddToAlbum(id);
       return;
   }

@@ -1510,3 +1510,67 @@ TEST_F(AlbumPageTest, AnEmptyAlbumsMissingCoverIsNotAskedForAgainAndAgain) {
 }
 
 }  // namespace
+
+// The keys of the album tiles and of an album's photos, pressed with the list focused and
+// taken by the page first as the main window's loop does: each runs what the view's menu
+// item runs; Delete asks the view's own question and sends nothing when it is cancelled.
+TEST_F(AlbumPageTest, TheListsKeysRunTheViewsCommandsAndDeleteAsksFirst) {
+  std::vector<std::string> questions;
+  int answer = 0;
+  AlbumViewPrompts prompts;
+  prompts.imageBox = [&](HWND, const CString& text, const CString& caption, const std::vector<CString>&, int, bool,
+                         const wchar_t*) {
+    questions.push_back(U8(caption) + ": " + U8(text));
+    return answer;
+  };
+  SetAlbumViewPrompts(prompts);
+  MakeAlbum(L"Xa", L"旅行", 2, 2);
+  MakeAlbum(L"Xb", L"家人", 2);
+  OpenPage(2);
+  ShowWindow(host.hwnd, SW_SHOW);
+  CInstagramDialog& dialog = pane->Dialog();
+  CInPlaceEdit* edit = GetInPlaceEdit();
+  const auto editorOpen = [&] { return edit->GetSafeHwnd() != nullptr && IsWindowVisible(edit->GetSafeHwnd()); };
+  const auto pageFirst = [&](MSG& m) { return pane->PreTranslateMessage(&m) != FALSE; };
+  const struct {
+    const char* what;
+    const wchar_t* view;
+    const wchar_t* row;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    int answer;
+    std::vector<std::string> asked;
+    std::function<bool()> then;
+  } cases[] = {
+      {"Delete on a tile, cancelled", kViewAlbums, L"Xb", Qt::Key_Delete, Qt::NoModifier, 0,
+       {"删除相册: 确定要删除这个相册吗？\r\n家人 | 0张"}, [&] { return CountOf("Xiangce.disbanded") == 0; }},
+      {"Delete on a tile", kViewAlbums, L"Xb", Qt::Key_Delete, Qt::NoModifier, 1,
+       {"删除相册: 确定要删除这个相册吗？\r\n家人 | 0张"}, [&] { return CountOf("Xiangce.disbanded") == 1; }},
+      {"Ctrl+C on a tile does nothing", kViewAlbums, L"Xa", Qt::Key_C, Qt::ControlModifier, 1, {},
+       [&] { return !editorOpen() && U8(dialog.CurrentViewName()) == U8(kViewAlbums); }},
+      {"F2 names a tile", kViewAlbums, L"Xa", Qt::Key_F2, Qt::NoModifier, 1, {}, editorOpen},
+      {"Enter opens an album", kViewAlbums, L"Xa", Qt::Key_Return, Qt::NoModifier, 1, {},
+       [&] { return U8(dialog.CurrentViewName()) == "Xa"; }},
+      {"Delete on a photo, cancelled", L"Xa", L"Xa_P1", Qt::Key_Delete, Qt::NoModifier, 0,
+       {"从相册删除: 您确定要从当前相册中删除这张照片吗？"}, [&] { return CountOf("Photo.recycle") == 0; }},
+      {"Delete on a photo", L"Xa", L"Xa_P1", Qt::Key_Delete, Qt::NoModifier, 1,
+       {"从相册删除: 您确定要从当前相册中删除这张照片吗？"}, [&] { return CountOf("Photo.recycle") == 1; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (editorOpen()) edit->Cancel();
+    dialog.SwitchView(c.view, true);
+    album_test::Pump();
+    CPhotoListCtrlEx& list = *dialog.GetCurrentView()->GetListCtrl();
+    TileCentre(list, c.row);  // laid out
+    SelectKeys(list, {c.row});
+    questions.clear();
+    answer = c.answer;
+    SetFocus(list.GetSafeHwnd());
+    ASSERT_EQ(GetFocus(), list.GetSafeHwnd());
+    dlgtest::PressKeyThroughLoop(host.hwnd, c.key, QString(), pageFirst, c.modifiers);
+    EXPECT_TRUE(album_test::PumpUntil(c.then, 5000));
+    EXPECT_EQ(questions, c.asked);
+  }
+  SetAlbumViewPrompts({});
+}

@@ -280,8 +280,11 @@ LRESULT CDlgWebCollection::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
       return 0;
     }
     case WM_LIST_COMMAND:
+      // The list's F2 and Ctrl+C/X/V keys have no command here: collections are neither
+      // renamed nor moved through the clipboard in this view.
       if (wParam == kCmdDelete) DeleteSelected();
       else if (wParam == kCmdDownload) DownloadSelected();
+      else if (wParam == kCmdOpen) ViewSelected();
       else if (wParam == kCmdRefresh) Refresh();
       return 0;
     case WM_LIST_INVIEWCHANGED:

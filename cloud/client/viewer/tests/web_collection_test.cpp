@@ -1,14 +1,17 @@
 // The web collections' view over a binding bound to a fake engine: the rows the directory
 // events make, the categories and the way back, the selection's texts and buttons, the
-// reload of a hidden view, the menu, download and delete, the picture loader and the
-// picture viewer over the pictures of the list.
+// reload of a hidden view, the menu and the list's keys, download and delete, the picture
+// loader and the picture viewer over the pictures of the list.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <QColor>
 #include <QImage>
 
 #include "binding_support.h"
 #include "com/oleauto.h"
+#include "dialogs_test_support.h"
 #include "lists/list_messages.h"
 #include "sharing/share_link_dialog.h"
 #include "ui/menu.h"
@@ -335,6 +338,49 @@ TEST_F(WebCollectionTest, TheMenuDownloadAndDeleteWorkOnTheSelection) {
 
   SendMessageW(view->GetHWND(), WM_LIST_COMMAND, CDlgWebCollection::kCmdDelete, 0);
   EXPECT_EQ(app.deleted, (std::vector<std::wstring>{folder + L"/a.jpg", folder + L"/notes.txt"}));
+}
+
+// The list's keys, pressed with the list focused and taken by the program's loop: each ends in
+// the action its button or menu item runs; F2 and the clipboard keys do nothing here.
+TEST_F(WebCollectionTest, TheListsKeysRunTheViewsOwnActions) {
+  for (const wchar_t* n : {L"a.jpg", L"b.jpg", L"notes.txt"}) Add(n);
+  const HWND list = view->GetList().GetSafeHwnd();
+  const auto programLoop = [](MSG& m) { return CWnd::WalkPreTranslateTree(nullptr, &m) != FALSE; };
+  const struct {
+    const char* what;
+    const wchar_t* selected;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    std::vector<std::wstring> viewed, deleted;  // viewed: the viewer's pictures, in name order
+    bool loading;  // the list shows the loading text of a refresh
+  } cases[] = {
+      {"Enter views the picture", L"b.jpg", Qt::Key_Return, Qt::NoModifier,
+       {folder + L"/a.jpg", folder + L"/b.jpg"}, {}, false},
+      {"Delete deletes the selection", L"a.jpg", Qt::Key_Delete, Qt::NoModifier, {}, {folder + L"/a.jpg"}, false},
+      {"F5 refreshes", L"a.jpg", Qt::Key_F5, Qt::NoModifier, {}, {}, true},
+      {"F2 renames nothing", L"a.jpg", Qt::Key_F2, Qt::NoModifier, {}, {}, false},
+      {"Ctrl+X moves nothing", L"a.jpg", Qt::Key_X, Qt::ControlModifier, {}, {}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    app.viewerList.clear();
+    app.deleted.clear();
+    view->GetList().ShowEmptyText(0, L"", FALSE);
+    Select({c.selected});
+    SetFocus(list);
+    ASSERT_EQ(GetFocus(), list);
+    dlgtest::PressKeyThroughLoop(parent.GetHWND(), c.key, QString(), programLoop, c.modifiers);
+    viewer_test::PumpAll();
+    // The viewer gets the pictures in the list's order, which its drawing thread may not
+    // have settled yet.
+    std::vector<std::wstring> viewed = app.viewerList;
+    std::sort(viewed.begin(), viewed.end());
+    EXPECT_EQ(viewed, c.viewed);
+    if (!c.viewed.empty()) EXPECT_EQ(app.viewerFirst, folder + L"/" + c.selected);
+    EXPECT_EQ(app.deleted, c.deleted);
+    EXPECT_EQ(U8(view->GetList().GetEmptyTextValue().GetString()), c.loading ? "正在载入列表，请稍候..." : "");
+  }
+  EXPECT_TRUE(app.opened.empty());
 }
 
 TEST_F(WebCollectionTest, TheLoaderPutsThumbnailsOnTheirRowsAndSkipsDamagedOnes) {

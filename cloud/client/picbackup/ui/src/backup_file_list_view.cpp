@@ -497,6 +497,9 @@ void CViewPictureBackupFileList::OnCommand(int id, LPARAM) {
     case 10028:
       Refresh();
       break;
+    case 10020:  // Enter in the list: the first selected picture in the viewer, as a double click
+      PostOpenFirstSelected(1);
+      break;
     case kMenuIdOpenFolder:
       OpenContainingFolder();
       break;
@@ -507,6 +510,8 @@ void CViewPictureBackupFileList::OnCommand(int id, LPARAM) {
       IgnorePictures(true);
       break;
     default:
+      // The list's Delete, F2 and Ctrl+C/X/V keys: the backup list neither deletes, renames
+      // nor moves pictures, so they do nothing here.
       break;
   }
 }

@@ -2,11 +2,12 @@
 // splitter with an empty and a filled tree, the deferred refit of a widening list, the
 // finish page taking the whole window and giving the band its height back, the folder
 // filter from the tree, the unchecked pictures a backup leaves out, the ignored-pictures
-// command, F5 and the manager's stop when the window goes.
+// command, F5 and the list's other keys, and the manager's stop when the window goes.
 #include "picbackup_ui/backup_window.h"
 
 #include <filesystem>
 
+#include "dialogs_test_support.h"
 #include "foundation/ui_config.h"
 #include "manager_test_support.h"
 #include "suite_roots.h"
@@ -240,6 +241,52 @@ TEST_F(PictureBackupWindowTest, IgnoredPicturesCommandF5AndTheManagerStoppingWit
 
   DestroyWindow(window->GetHWND());
   EXPECT_FALSE(bench.manager->IsStarted());
+}
+
+// The list's keys, pressed with the list focused and taken by the program's loop: Enter shows
+// the selected picture in the viewer as a double click does; the keys for deleting, renaming
+// and the clipboard leave the pictures as they are.
+TEST_F(PictureBackupWindowTest, EnterInTheListOpensTheSelectedPictureAndTheEditingKeysDoNothing) {
+  ASSERT_NO_FATAL_FAILURE(bench.Scan());
+  Open();
+  ShowWindow(parent.hwnd, SW_SHOWNA);
+  std::vector<std::string> viewed;
+  window->FileList().SetViewerRunner([&](HWND, const std::vector<CString>& keys, const CString& current) {
+    viewed.push_back(U8(current) + " of " + std::to_string(keys.size()));
+    return CString();
+  });
+  const std::wstring c = picbackup::MakePictureKey(Wide(bench / "data/home/c.jpg"));
+  const auto programLoop = [](MSG& m) { return CWnd::WalkPreTranslateTree(nullptr, &m) != FALSE; };
+  const struct {
+    const char* what;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    std::vector<std::string> viewed;
+  } cases[] = {
+      {"Enter", Qt::Key_Return, Qt::NoModifier, {win::WideToUtf8(c) + " of 3"}},
+      {"Delete", Qt::Key_Delete, Qt::NoModifier, {}},
+      {"F2", Qt::Key_F2, Qt::NoModifier, {}},
+      {"Ctrl+X", Qt::Key_X, Qt::ControlModifier, {}},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    viewed.clear();
+    {
+      auto list = window->FileList().GetListCtrl();
+      skydesk::CPhotoRowsLock hold(*list);
+      list->SelectAllItems(FALSE);
+      const int row = list->FindItem(CString(c.c_str()));
+      ASSERT_GE(row, 0);
+      list->SelectItem(row, TRUE, FALSE);
+    }
+    SetFocus(List());
+    ASSERT_EQ(GetFocus(), List());
+    dlgtest::PressKeyThroughLoop(parent.hwnd, k.key, QString(), programLoop, k.modifiers);
+    picbackup_ui_test::Pump();
+    EXPECT_EQ(viewed, k.viewed);
+    EXPECT_EQ(window->FileList().ShownRowCount(), 3);
+    EXPECT_EQ(bench.manager->GetPictureCount(), 3u);
+  }
 }
 
 // A page that cannot come up (its skin file is missing) is no page: it leaves the manager it

@@ -101,8 +101,8 @@ class CDlgWebCollection : public CUIXmlSkinDialog, public desk::NetDiskViewHandl
   static constexpr const wchar_t* kEmptyText = L"您的云盘中没有浏览器收藏。";
   static constexpr const wchar_t* kLoadingText = L"正在载入列表，请稍候...";
   static constexpr const wchar_t* kCacheFolderTip = L"不支持下载到本地缓存目录的操作。";
-  // Menu commands.
-  enum : int { kCmdDelete = 10018, kCmdDownload = 10019, kCmdRefresh = 10028 };
+  // Commands of the menu and of the list's keys.
+  enum : int { kCmdDelete = 10018, kCmdDownload = 10019, kCmdOpen = 10020, kCmdRefresh = 10028 };
   // Timers: the layout after a resize, the refresh after a load, the visible pictures.
   enum : UINT_PTR { kTimerLayout = 1001, kTimerRefresh = 1002, kTimerVisible = 1003 };
   static constexpr UINT kListId = 2300;
