@@ -1,5 +1,7 @@
 #include "albums/add_photo_dialogs.h"
 
+#include <algorithm>
+
 #include "albums/album_menus.h"
 #include "albums/album_message_box.h"
 #include "albums/photo_lists.h"
@@ -188,6 +190,69 @@ LRESULT CDlgAddNetPhotoToInstagram::HandleMessage(UINT msg, WPARAM wParam, LPARA
       break;
   }
   return CUIXmlShadowDialog::HandleMessage(msg, wParam, lParam);
+}
+
+bool CDlgAddNetPhotoToInstagram::TakeModalKey(const MSG& msg) {
+  if (msg.message != WM_KEYDOWN || m_hWnd == nullptr || !m_view || m_viewDestroyed) return false;
+  const HWND list = m_view->GetListHwnd();
+  const bool inList = list != nullptr && msg.hwnd == list;
+  if (!inList && msg.hwnd != m_hWnd) return false;  // an editor or menu of its own
+  switch (msg.wParam) {
+    case VK_ESCAPE:
+      // The skin has no "cancel" for its manager to press.
+      OnCancel();
+      return true;
+    case VK_TAB:
+      MoveTabFocus(inList, GetKeyState(VK_SHIFT) >= 0);
+      return true;
+    case VK_RETURN:
+      if (!inList) return false;
+      OnOK();
+      return true;
+    case VK_DELETE:
+      // Nothing is deleted from a picker.
+      return inList;
+    default:
+      return false;
+  }
+}
+
+void CDlgAddNetPhotoToInstagram::MoveTabFocus(bool fromList, bool forward) {
+  CUIControl* root = m_pm.GetRoot();
+  if (root == nullptr) return;
+  const HWND list = m_view->GetListHwnd();
+  CUIControl* area = list != nullptr && IsWindowVisible(list) ? GetViewGroup() : nullptr;
+  // The skin's tab stops one can see and use, in the skin's order, the view's area standing
+  // for the list.
+  struct Order {
+    CUIControl* area;
+    std::vector<CUIControl*> stops;
+  } order{area, {}};
+  root->FindControl(
+      [](CUIControl* control, LPVOID data) -> CUIControl* {
+        auto* o = static_cast<Order*>(data);
+        const RECT pos = control->GetPos();
+        const bool stop = (o->area != nullptr && control == o->area) ||
+                          ((control->GetControlFlags() & UIFLAG_TABSTOP) != 0 && pos.right > pos.left && pos.bottom > pos.top);
+        if (stop && std::find(o->stops.begin(), o->stops.end(), control) == o->stops.end()) o->stops.push_back(control);
+        return nullptr;
+      },
+      &order, UIFIND_VISIBLE | UIFIND_ENABLED | UIFIND_ME_FIRST);
+  // The walk meets the children of a container last one first, as a hit test wants them.
+  std::vector<CUIControl*>& stops = order.stops;
+  std::reverse(stops.begin(), stops.end());
+  if (stops.empty()) return;
+  const auto at = std::find(stops.begin(), stops.end(), fromList ? area : m_pm.GetFocus());
+  const int n = static_cast<int>(stops.size());
+  int next = 0;
+  if (at != stops.end()) next = (static_cast<int>(at - stops.begin()) + (forward ? 1 : n - 1)) % n;
+  else if (!forward) next = n - 1;
+  if (stops[static_cast<size_t>(next)] == area) {
+    m_pm.SetFocus(nullptr);
+    ::SetFocus(list);
+    return;
+  }
+  m_pm.SetFocus(stops[static_cast<size_t>(next)]);
 }
 
 bool PickStoredPhotosWithDialog(HWND parent, std::vector<CString>& ids) {

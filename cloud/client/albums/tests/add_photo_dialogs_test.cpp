@@ -430,6 +430,83 @@ TEST_F(AddPhotoDialogTest, InThePickersModalRunTheKeysMoveTheChoiceFromPhotoToPh
   EXPECT_TRUE(ids.empty());
 }
 
+// The picker run modally with a record of the commands its list posts to it.
+class CommandsSeenPicker : public CDlgAddNetPhotoToInstagram {
+ public:
+  using CDlgAddNetPhotoToInstagram::CDlgAddNetPhotoToInstagram;
+  LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override {
+    if (msg == kListCommandMessage) commands.push_back(static_cast<int>(wParam));
+    return CDlgAddNetPhotoToInstagram::HandleMessage(msg, wParam, lParam);
+  }
+  std::vector<int> commands;
+};
+
+// A keyboard-only user in the picker's modal run: Tab goes from button to button into the list
+// (where the photos' area lies in the window) and out of it again, the arrows choose, Delete
+// leaves the choice alone and posts nothing, and Enter in the list picks as OK does; Esc cancels
+// from the list and from the buttons alike.
+TEST_F(AddPhotoDialogTest, AKeyboardUserTabsIntoThePickersListChoosesAndEndsTheRunWithEnterOrEsc) {
+  FillAllPhotos(5);
+  struct Script {
+    const char* name;
+    std::vector<dlgtest::ModalKey> keys;
+    INT_PTR result;
+    std::vector<CString> picked;
+  };
+  CommandsSeenPicker* d = nullptr;
+  HWND shown = nullptr;
+  const auto chosen = [&](std::vector<CString> keys) {
+    std::vector<CString> now;
+    d->GetView()->GetSelectedKeys(now);
+    return now == keys;
+  };
+  const auto on = [&](const wchar_t* button) {
+    return GetFocus() == shown && d->GetPaintManager().GetFocus() == d->FindControl(button);
+  };
+  const auto inList = [&] { return GetFocus() == d->GetView()->GetListHwnd() && d->GetPaintManager().GetFocus() == nullptr; };
+  const auto gone = [&] { return !IsWindow(shown); };
+  const std::vector<dlgtest::ModalKey> intoTheList{{"Tab to the close button", Qt::Key_Tab, [&] { return on(L"BtnClose"); }},
+                                                   {"Tab to the grouping", Qt::Key_Tab, [&] { return on(L"BtnViews"); }},
+                                                   {"Tab to select all", Qt::Key_Tab, [&] { return on(L"BtnSelAll"); }},
+                                                   {"Tab to select none", Qt::Key_Tab, [&] { return on(L"BtnUnSelAll"); }},
+                                                   {"Tab into the list", Qt::Key_Tab, inList},
+                                                   {"End chooses the last photo", Qt::Key_End, [&] { return chosen({L"A5"}); }}};
+  const auto then = [&](std::vector<dlgtest::ModalKey> more) {
+    std::vector<dlgtest::ModalKey> keys = intoTheList;
+    keys.insert(keys.end(), more.begin(), more.end());
+    return keys;
+  };
+  const std::vector<Script> scripts{
+      {"Enter in the list", then({{"Delete leaves the choice", Qt::Key_Delete, [&] { return inList() && chosen({L"A5"}); }},
+                                  {"Home chooses the first photo", Qt::Key_Home, [&] { return chosen({L"A1"}); }},
+                                  {"Enter picks it", Qt::Key_Return, gone}}),
+       IDOK, {L"A1"}},
+      {"Esc in the list", then({{"Esc cancels", Qt::Key_Escape, gone}}), IDCANCEL, {}},
+      {"Esc on a button", then({{"Tab leaves the list for OK", Qt::Key_Tab, [&] { return on(L"BtnOk"); }},
+                                {"Tab to cancel", Qt::Key_Tab, [&] { return on(L"BtnCancel"); }},
+                                {"Tab round to the close button", Qt::Key_Tab, [&] { return on(L"BtnClose"); }},
+                                {"Esc cancels", Qt::Key_Escape, gone}}),
+       IDCANCEL, {}},
+  };
+  for (const Script& script : scripts) {
+    SCOPED_TRACE(script.name);
+    CommandsSeenPicker picker(host.hwnd);
+    d = &picker;
+    shown = nullptr;
+    dlgtest::ModalKeys person;
+    person.Press([&] { return picker.GetHWND(); },
+                 [&] {
+                   shown = picker.GetHWND();
+                   return IsWindowVisible(shown) && GetFocus() == shown && picker.GetView() != nullptr &&
+                          ListOf(picker).GetItemCount(1, 1) == 5;
+                 },
+                 script.keys);
+    EXPECT_EQ(picker.DoModal(), script.result);
+    EXPECT_EQ(picker.GetSelectedKeys(), script.picked);
+    EXPECT_TRUE(picker.commands.empty()) << "the list posted commands nothing takes";
+  }
+}
+
 // ALBUM_TEST_SHOTS names a folder for pictures of both dialogs; on a display,
 // ALBUM_TEST_HOLD keeps each up for that many seconds to be looked at.
 PICTURE_F(AddPhotoDialogTest, PictureWhenAsked) {

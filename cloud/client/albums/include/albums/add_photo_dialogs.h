@@ -58,6 +58,10 @@ class CDlgAddNetPhotoToInstagram : public CUIXmlShadowDialog, public IMainWnd {
   void OnOK() override;
   void Notify(TNotifyUI& msg) override;
   LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+  // The picker's keys in its modal run, before the skin and the list see them: Esc cancels,
+  // Tab moves through the buttons and the list (in the list's place in the skin), and in the
+  // list Enter picks the chosen photos as OK does while Delete does nothing.
+  bool TakeModalKey(const MSG& msg) override;
 
   // The hosted view (null before OnInitDialog).
   const std::shared_ptr<CViewAllPictureList>& GetView() const { return m_view; }
@@ -66,6 +70,7 @@ class CDlgAddNetPhotoToInstagram : public CUIXmlShadowDialog, public IMainWnd {
   void OnSelectionChanged();
   void ShowRowCount();
   void DestroyView();
+  void MoveTabFocus(bool fromList, bool forward);
 
   HWND m_parent;
   std::shared_ptr<CViewAllPictureList> m_view;

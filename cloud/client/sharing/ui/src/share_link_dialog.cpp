@@ -651,18 +651,24 @@ void CDlgShareLink::Notify(TNotifyUI& msg) {
   }
 }
 
-bool CDlgShareLink::PreTranslateMessage(const MSG* msg) {
-  if (msg != nullptr && msg->message == WM_KEYDOWN && (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE) &&
-      remarkEditing_ && GetPaintManager().GetFocus() == GetControl(kRemarkEdit)) {
-    if (msg->wParam == VK_ESCAPE) {
-      remarkCancel_ = true;
-      CancelRemark();
-    } else {
-      CommitRemark(true);
-    }
-    return true;
+bool CDlgShareLink::TakeModalKey(const MSG& msg) {
+  if (msg.message != WM_KEYDOWN || (msg.wParam != VK_RETURN && msg.wParam != VK_ESCAPE) || !remarkEditing_ ||
+      GetPaintManager().GetFocus() != GetControl(kRemarkEdit))
+    return false;
+  // Only a key for this dialog: its own window or the edit's.
+  const auto* edit = dynamic_cast<CUIEdit*>(GetControl(kRemarkEdit));
+  if (msg.hwnd != m_hWnd && (edit == nullptr || msg.hwnd != edit->GetEditWindow())) return false;
+  if (msg.wParam == VK_ESCAPE) {
+    remarkCancel_ = true;
+    CancelRemark();
+  } else {
+    CommitRemark(true);
   }
-  return CComSkinDialog::PreTranslateMessage(msg);
+  return true;
+}
+
+bool CDlgShareLink::PreTranslateMessage(const MSG* msg) {
+  return (msg != nullptr && TakeModalKey(*msg)) || CComSkinDialog::PreTranslateMessage(msg);
 }
 
 void CDlgShareLink::OnCancel() {

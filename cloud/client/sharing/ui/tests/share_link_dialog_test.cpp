@@ -471,6 +471,53 @@ TEST_F(ShareLinkDialogTest, EscInTheRemarkEditCancelsThatEditOnly) {
   EXPECT_FALSE(d.ControlVisible(CDlgShareLink::kRemarkLabel));
 }
 
+// Enter and Esc pressed in the remark edit during the dialog's modal run: Enter commits the
+// remark trimmed, Esc puts back the one before; either ends the edit only, the dialog stays.
+TEST_F(ShareLinkDialogTest, EnterAndEscInTheRemarkEditEndThatEditInTheModalRun) {
+  struct Case {
+    const char* what;
+    Qt::Key key;
+    std::wstring remark;
+  };
+  for (const Case& c : {Case{"Enter commits the remark", Qt::Key_Return, L"second"},
+                        Case{"Esc keeps the remark before", Qt::Key_Escape, L"first"}}) {
+    SCOPED_TRACE(c.what);
+    TestDialog& d = Open({L"/mirror/a.txt"});
+    Created(kShareKindOk, 0, Link(L"a.txt"));
+    ClickTab(CDlgShareLink::kMailPage);
+    dlgtest::Click(d, CDlgShareLink::kAddRemark);
+    Type(CDlgShareLink::kRemarkEdit, L"first");
+    dlgtest::Click(d, CDlgShareLink::kRemarkOk);
+    auto* edit = dynamic_cast<CUIEdit*>(d.GetControl(CDlgShareLink::kRemarkEdit));
+    ASSERT_NE(edit, nullptr);
+    // Once the run shows the dialog: a click on the remark's edit icon, then the new text.
+    bool clicked = false;
+    const auto editing = [&] {
+      if (!IsWindowVisible(d.GetHWND())) return false;
+      if (!clicked) {
+        clicked = true;
+        dlgtest::ClickForTheModalRun(d, CDlgShareLink::kEditRemark);
+        return false;
+      }
+      // The keys go to the edit's own window.
+      if (d.GetPaintManager().GetFocus() != edit || GetFocus() != edit->GetEditWindow()) return false;
+      if (Text(CDlgShareLink::kRemarkEdit) == L"first") Type(CDlgShareLink::kRemarkEdit, L"  second  ");
+      return Text(CDlgShareLink::kRemarkEdit) == L"  second  ";
+    };
+    dlgtest::ModalKeys person;
+    person.Press([&] { return d.GetHWND(); }, editing,
+                 {{c.what, c.key,
+                   [&] {
+                     return d.CommittedRemark() == c.remark && !d.ControlVisible(CDlgShareLink::kRemarkEdit) &&
+                            d.ControlVisible(CDlgShareLink::kEditRemark) &&
+                            Text(CDlgShareLink::kRemarkLabel) == L"<c #404040>附言：</c>" + c.remark;
+                   }}},
+                 [&] { dlgtest::ClickForTheModalRun(d, CDlgShareLink::kClose); });
+    EXPECT_EQ(d.DoModal(nullptr), IDCANCEL);
+    EXPECT_EQ(d.CommittedRemark(), c.remark);
+  }
+}
+
 // Results arrive by numbers the dialog handed out: made-up numbers, or the address of a real
 // link record of this process (as another process of the user could post), create, cancel
 // and free nothing; the engine's own answer still makes the link.

@@ -85,6 +85,8 @@ class CDlgShareLink : public CComSkinDialog, public desk::IShareResultSink {
   void InitControlTexts() override;
   void Notify(TNotifyUI& msg) override;
   bool PreTranslateMessage(const MSG* msg) override;
+  // Enter and Esc in the remark edit commit or drop that edit, also in the dialog's modal run.
+  bool TakeModalKey(const MSG& msg) override;
   LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
   void OnOK() override {}  // Enter and Esc activate nothing of the dialog
 
