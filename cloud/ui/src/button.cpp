@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cwchar>
 
+#include "ui/button_click.h"
 #include "ui/paint_manager.h"
 #include "ui/render.h"
 #include "ui/ui_theme.h"
@@ -51,13 +52,8 @@ void CUIButton::PickTab() {
 }
 
 void CUIButton::Click() {
-  if (m_nButtonType != UIBTN_NORMAL) {
-    const bool grouped = m_nGroupFirst != -1 && m_nGroupLast != -1;
-    if (!grouped)
-      SetChecked(!m_bChecked);
-    else if (!m_bChecked)
-      SetChecked(true);
-  }
+  if (m_nButtonType != UIBTN_NORMAL && ClickChangesCheck(m_bChecked, m_nGroupFirst != -1 && m_nGroupLast != -1))
+    SetChecked(!m_bChecked);
   Activate();
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "ui/button_click.h"
 #include "ui/paint_manager.h"
 #include "ui/render.h"
 #include "ui/ui_theme.h"
@@ -185,13 +186,8 @@ void CUIButtonExt::PickTab() {
 
 void CUIButtonExt::Click() {
   if (m_bLocked) return;
-  if (m_nType != 0) {
-    const bool grouped = m_nGroupFirst != -1 && m_nGroupLast != -1;
-    if (!grouped)
-      SetChecked(!m_bChecked);
-    else if (!m_bChecked)
-      SetChecked(true);
-  }
+  if (m_nType != 0 && ClickChangesCheck(m_bChecked, m_nGroupFirst != -1 && m_nGroupLast != -1))
+    SetChecked(!m_bChecked);
   Activate();
 }
 
