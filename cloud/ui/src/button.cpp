@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cwchar>
 
+#include "ui/button_click.h"
 #include "ui/paint_manager.h"
 #include "ui/render.h"
 #include "ui/ui_theme.h"
@@ -18,7 +19,7 @@ constexpr int kGroupIdWalkLimit = 1024;
 }  // namespace
 
 CUIButton::CUIButton() {
-  m_uControlFlags = UIFLAG_TABSTOP | UIFLAG_SETCURSOR;
+  m_uControlFlags = UIFLAG_TABSTOP | UIFLAG_SETCURSOR | UIFLAG_WANTRETURN | UIFLAG_PRESSKEYS;
   m_textStyles[0].crText = 0;
   m_textStyles[1].crText = 0x140000;
   m_textStyles[2].crText = 0x140000;
@@ -38,6 +39,22 @@ bool CUIButton::Activate() {
   if (!CUIControl::Activate()) return false;
   if (m_pManager != nullptr) m_pManager->SendNotify(this, NotifyClick);
   return true;
+}
+
+void CUIButton::PickTab() {
+  const bool grouped = m_nGroupFirst != -1 && m_nGroupLast != -1;
+  if (!m_bChecked) {
+    SetChecked(true);
+    Activate();
+  } else if (!grouped) {
+    SetChecked(false);
+  }
+}
+
+void CUIButton::Click() {
+  if (m_nButtonType != UIBTN_NORMAL && ClickChangesCheck(m_bChecked, m_nGroupFirst != -1 && m_nGroupLast != -1))
+    SetChecked(!m_bChecked);
+  Activate();
 }
 
 void CUIButton::DropCache() {
@@ -136,15 +153,7 @@ void CUIButton::DoEvent(TEventUI& event) {
             m_pManager->SendNotify(this, NotifyDropDown);
           return;
         }
-        if (m_nButtonType == UIBTN_TAB) {
-          const bool grouped = m_nGroupFirst != -1 && m_nGroupLast != -1;
-          if (!m_bChecked) {
-            SetChecked(true);
-            Activate();
-          } else if (!grouped) {
-            SetChecked(false);
-          }
-        }
+        if (m_nButtonType == UIBTN_TAB) PickTab();
       }
       break;
     }
@@ -154,18 +163,9 @@ void CUIButton::DoEvent(TEventUI& event) {
         if (m_pManager != nullptr && m_pManager->GetPaintWindow() != nullptr)
           ::ClientToScreen(m_pManager->GetPaintWindow(), &up);
         const bool still = std::abs(up.x - m_ptDown.x) < 5 && std::abs(up.y - m_ptDown.y) < 5;
-        if (::PtInRect(&m_rcItem, pt) && still && !m_bDroppedDown && !InDropDown(pt)) {
-          if (m_nButtonType == UIBTN_NORMAL) {
-            Activate();
-          } else if (m_nButtonType != UIBTN_TAB) {
-            const bool grouped = m_nGroupFirst != -1 && m_nGroupLast != -1;
-            if (!grouped)
-              SetChecked(!m_bChecked);
-            else if (!m_bChecked)
-              SetChecked(true);
-            Activate();
-          }
-        }
+        if (::PtInRect(&m_rcItem, pt) && still && !m_bDroppedDown && !InDropDown(pt) &&
+            m_nButtonType != UIBTN_TAB)
+          Click();
         m_uButtonState &= ~(UISTATE_PUSHED | UISTATE_CAPTURED);
         m_uDropDownState &= ~(UISTATE_PUSHED | UISTATE_CAPTURED);
         Invalidate();
@@ -173,6 +173,16 @@ void CUIButton::DoEvent(TEventUI& event) {
       if (m_pManager != nullptr) m_pManager->SendNotify(this, NotifyButtonUp);
       break;
     }
+    case EventKeyDown:
+      // The focused button is pressed from the keyboard as by the mouse; a disabled one is not.
+      if ((event.chKey == VK_RETURN || event.chKey == VK_SPACE) && IsVisible() && IsEnabled()) {
+        if (m_nButtonType == UIBTN_TAB)
+          PickTab();
+        else
+          Click();
+        return;
+      }
+      break;
     case EventDoubleClick:
       if (CUIControl::Activate() && m_pManager != nullptr) m_pManager->SendNotify(this, NotifyDoubleClick);
       break;

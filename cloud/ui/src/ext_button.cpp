@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "ui/button_click.h"
 #include "ui/paint_manager.h"
 #include "ui/render.h"
 #include "ui/ui_theme.h"
@@ -19,7 +20,9 @@ constexpr UINT kPressed = UISTATE_PUSHED | UISTATE_CAPTURED;
 
 }  // namespace
 
-CUIButtonExt::CUIButtonExt() { m_uControlFlags = UIFLAG_TABSTOP | UIFLAG_SETCURSOR; }
+CUIButtonExt::CUIButtonExt() {
+  m_uControlFlags = UIFLAG_TABSTOP | UIFLAG_SETCURSOR | UIFLAG_WANTRETURN | UIFLAG_PRESSKEYS;
+}
 
 CUIButtonExt::~CUIButtonExt() {
   KillTimer(kBlinkTimer);
@@ -169,12 +172,30 @@ int CUIButtonExt::BackgroundFrame(UINT paintState) const {
   return 0;
 }
 
+void CUIButtonExt::PickTab() {
+  if (m_bLocked) return;
+  const bool grouped = m_nGroupFirst != -1 && m_nGroupLast != -1;
+  if (!grouped) {
+    SetChecked(!m_bChecked);
+    if (m_bChecked) Activate();
+  } else if (!m_bChecked) {
+    SetChecked(true);
+    Activate();
+  }
+}
+
+void CUIButtonExt::Click() {
+  if (m_bLocked) return;
+  if (m_nType != 0 && ClickChangesCheck(m_bChecked, m_nGroupFirst != -1 && m_nGroupLast != -1))
+    SetChecked(!m_bChecked);
+  Activate();
+}
+
 void CUIButtonExt::DoEvent(TEventUI& event) {
   const POINT pt = event.ptMouse;
   const RECT drop = DropRect();
   const bool inDrop = ::PtInRect(&drop, pt) != FALSE;
   const bool inside = ::PtInRect(&m_rcItem, pt) != FALSE;
-  const bool grouped = m_nGroupFirst != -1 && m_nGroupLast != -1;
   switch (event.Type) {
     case EventMouseMove:
       if ((m_uState & UISTATE_CAPTURED) != 0) {
@@ -212,15 +233,7 @@ void CUIButtonExt::DoEvent(TEventUI& event) {
           OnDropDown();
           break;
         }
-        if (m_nType == 4 && !m_bLocked) {
-          if (!grouped) {
-            SetChecked(!m_bChecked);
-            if (m_bChecked) Activate();
-          } else if (!m_bChecked) {
-            SetChecked(true);
-            Activate();
-          }
-        }
+        if (m_nType == 4) PickTab();
       }
       break;
     case EventButtonUp: {
@@ -229,21 +242,23 @@ void CUIButtonExt::DoEvent(TEventUI& event) {
         POINT screen = pt;
         if (m_pManager != nullptr) ::ClientToScreen(m_pManager->GetPaintWindow(), &screen);
         const bool still = std::abs(screen.x - m_ptPress.x) < 5 && std::abs(screen.y - m_ptPress.y) < 5;
-        if (inside && still && !m_bLocked && !inDrop) {
-          if (m_nType == 0) {
-            Activate();
-          } else if (m_nType != 4) {
-            if (!grouped) SetChecked(!m_bChecked);
-            else if (!m_bChecked) SetChecked(true);
-            Activate();
-          }
-        }
+        if (inside && still && !inDrop && m_nType != 4) Click();
       }
       m_uState &= ~kPressed;
       m_uOverlayState &= ~kPressed;
       Redraw();
       break;
     }
+    case EventKeyDown:
+      // The focused button is pressed from the keyboard as by the mouse; a disabled one is not.
+      if ((event.chKey == VK_RETURN || event.chKey == VK_SPACE) && IsVisible() && IsEnabled()) {
+        if (m_nType == 4)
+          PickTab();
+        else
+          Click();
+        return;
+      }
+      break;
     case EventDoubleClick:
     case EventContextMenu:
       StopAnimation(true);

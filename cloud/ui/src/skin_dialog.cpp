@@ -126,8 +126,15 @@ bool CSkinDialog::PreTranslateMessage(const MSG* msg) {
                              (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE || msg->wParam == VK_LEFT ||
                               msg->wParam == VK_RIGHT || msg->wParam == VK_UP || msg->wParam == VK_DOWN);
   if ((navigationKey && GetActiveWindow() == m_hWnd) || (msg->message == WM_CHAR && ::GetFocus() == m_hWnd)) {
+    // Enter on a focused button presses that button (it does so itself), never the Enter button:
+    // Cancel with the focus must not confirm. Only while this window has the keys: Enter typed in
+    // a window of its own inside the dialog (a list) is not the button's. Taken before the key:
+    // the press may end the dialog.
+    const bool enterOnButton = msg->wParam == VK_RETURN && PressesOnKeys(m_pm.GetFocus());
+    const bool keyPressesFocus = enterOnButton && ::GetFocus() == m_hWnd;
     LRESULT ignored = 0;
-    m_pm.MessageHandler(msg->message, msg->wParam, msg->lParam, ignored);
+    if (keyPressesFocus || !enterOnButton) m_pm.MessageHandler(msg->message, msg->wParam, msg->lParam, ignored);
+    if (keyPressesFocus) return true;
     const int id = msg->wParam == 13 ? m_nEnterId : msg->wParam == 27 ? m_nEscId : 0;
     if (id > 0) {
       if (auto* button = dynamic_cast<CUIButton*>(GetControl(id))) button->Activate();

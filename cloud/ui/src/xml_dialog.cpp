@@ -225,8 +225,12 @@ LRESULT CUIXmlSkinDialog::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) 
   }
   LRESULT result = 0;
   if (msg == WM_KEYDOWN && (wParam == VK_ESCAPE || wParam == VK_RETURN)) {
-    // The controls see the key first; then it ends the dialog as dialog keys do.
+    // The controls see the key first; then it ends the dialog as dialog keys do, except that
+    // Enter on a focused button is that button's press alone (taken before the key: the press
+    // may end the dialog).
+    const bool keyPressesFocus = wParam == VK_RETURN && PressesOnKeys(m_pm.GetFocus());
     m_pm.MessageHandler(msg, wParam, lParam, result);
+    if (keyPressesFocus) return 0;
     if (wParam == VK_ESCAPE)
       OnCancel();
     else

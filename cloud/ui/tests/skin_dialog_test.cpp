@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "clickable_controls.h"
+#include "modal_keys.h"
 #include "ui/button.h"
 #include "ui/edit_ctrl.h"
 #include "ui/label.h"
@@ -36,6 +37,17 @@ class TestDialog : public CSkinDialog {
     if (msg.Type == NotifyDoubleClick) doubleClicks.push_back(static_cast<int>(msg.pSender->GetID()));
   }
   std::vector<int> clicks, doubleClicks;
+};
+
+// A confirmation run modally whose run hands every key to the dialog's pre-translation first,
+// as the program's dialogs do: 1 is OK and 2 Cancel (both end the run), 3 another button.
+class KeyedDialog : public TestDialog {
+ public:
+  bool TakeModalKey(const MSG& msg) override { return PreTranslateMessage(&msg); }
+  void Notify(TNotifyUI& msg) override {
+    TestDialog::Notify(msg);
+    if (msg.Type == NotifyClick && (msg.pSender->GetID() == 1 || msg.pSender->GetID() == 2)) Close();
+  }
 };
 
 class SkinDialogTest : public ::testing::Test {
@@ -145,6 +157,50 @@ TEST_F(SkinDialogTest, EnterAndEscActivateTheirButtonsOnly) {
   dlg->SetDefaultButtons(3, 0);
   Pre(WM_KEYDOWN, VK_RETURN);
   EXPECT_EQ(dlg->clicks.size(), 2u);  // a label is not activated
+}
+
+// Enter and Space press the button that has the focus, in a modal run: Enter on Cancel cancels,
+// never the Enter button as well. Enter with the focus elsewhere (the list) or nowhere presses
+// the Enter button. Tab goes from the control made last to the first.
+TEST(SkinDialogKeysTest, EnterAndSpacePressTheFocusedButtonElsewhereTheEnterButton) {
+  EnsureUiTestApp();
+  const Qt::Key tab = Qt::Key_Tab, enter = Qt::Key_Return, space = Qt::Key_Space, esc = Qt::Key_Escape;
+  struct Case {
+    const char* what;
+    std::vector<Qt::Key> keys;
+    std::vector<int> clicks;
+  } cases[] = {
+      {"Enter with nothing focused", {enter}, {1}},
+      {"Enter on the list", {tab, enter}, {1}},
+      {"Enter on the other button, then Esc", {tab, tab, enter, esc}, {3, 2}},
+      {"Enter on Cancel", {tab, tab, tab, enter}, {2}},
+      {"Space on Cancel", {tab, tab, tab, space}, {2}},
+      {"Enter on OK presses it once", {tab, tab, tab, tab, enter}, {1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    KeyedDialog dlg;
+    ASSERT_NE(dlg.Create(nullptr, L"Confirm", WS_POPUP, 0, 100, 100, 400, 300), nullptr);
+    dlg.SetLayoutPos(RECT{0, 0, 400, 300});
+    dlg.AddButton(1, 10, 250, 90, 280, L"OK");
+    dlg.AddButton(2, 100, 250, 190, 280, L"Cancel");
+    dlg.AddButton(3, 200, 250, 290, 280, L"Other");
+    dlg.AddList(4, 10, 10, 390, 200);
+    dlg.SetDefaultButtons(1, 2);
+    const HWND shown = dlg.GetHWND();
+    std::vector<uitest::ModalKey> keys;
+    for (size_t i = 0; i < c.keys.size(); ++i) {
+      std::function<bool()> then;
+      if (i + 1 == c.keys.size()) then = [shown] { return !IsWindow(shown); };
+      keys.push_back({c.what, c.keys[i], then});
+    }
+    uitest::ModalKeys person;
+    person.Press([shown] { return shown; },
+                 [shown] { return IsWindowVisible(shown) && GetActiveWindow() == shown && win::WidgetOf(shown) != nullptr; },
+                 keys);
+    EXPECT_TRUE(dlg.ShowModal());
+    EXPECT_EQ(dlg.clicks, c.clicks);
+  }
 }
 
 // Two clicks as the mouse gives them reach the control under them as a click and a double

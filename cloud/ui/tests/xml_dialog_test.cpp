@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "clickable_controls.h"
+#include "modal_keys.h"
 #include "skin_package_fixture.h"
 #include "ui/popup_window.h"
 #include "ui/skin_manager.h"
@@ -52,6 +53,33 @@ const char* const kPanelsXml = R"(<dialoglayout name="root" pos="0,0,300,100">
   </group>
 </dialoglayout>)";
 
+// A confirmation: a volume slider, a button of the other kind that does something and then is
+// off, OK and Cancel.
+// Tab walks the tab stops from the last control of the file to the first.
+const char* const kConfirmXml = R"(<dialoglayout name="root" pos="0,0,300,120">
+  <sliderctrl name="volume" pos="10,10,290,34"/>
+  <buttonext name="other" pos="10,80,90,104" text="Other"/>
+  <button name="off" pos="10,50,90,74" text="Off" enabled="false"/>
+  <button name="ok" pos="110,80,190,104" text="OK"/>
+  <button name="hidden" pos="110,50,190,74" text="Hidden" visible="false"/>
+  <button name="cancel" pos="200,80,280,104" text="Cancel"/>
+</dialoglayout>)";
+
+// OK and Cancel end the run as their buttons do in the program's confirmations (Esc presses
+// Cancel); Other turns itself off once pressed.
+class ConfirmDialog : public CUIXmlSkinDialog {
+ public:
+  void Notify(TNotifyUI& msg) override {
+    if (msg.Type != NotifyClick || msg.pSender == nullptr) return;
+    const std::wstring name(msg.pSender->GetName());
+    clicks.push_back(name);
+    if (name == L"ok") EndDialog(IDOK);
+    if (name == L"cancel") EndDialog(IDCANCEL);
+    if (name == L"other") msg.pSender->SetEnabled(false);
+  }
+  std::vector<std::wstring> clicks;
+};
+
 class TestDialog : public CUIXmlSkinDialog {
  public:
   void Notify(TNotifyUI& msg) override {
@@ -77,6 +105,7 @@ class XmlDialogTest : public ::testing::Test {
                     {L"public\\pair.png", folder.Png(40, 24, 0xFF808080)},
                     {L"public\\skin_t.xml", kDialogXml},
                     {L"public\\skin_panels.xml", kPanelsXml},
+                    {L"public\\skin_confirm.xml", kConfirmXml},
                     {L"public\\skin_popup.xml",
                      "<dialoglayout pos=\"0,0,200,90\"><button name=\"BtnClose\" pos=\"170,5,195,25\"/>"
                      "<button name=\"btnclose\" pos=\"140,5,165,25\"/></dialoglayout>"}});
@@ -289,6 +318,54 @@ TEST_F(XmlDialogTest, EscapeEndsThePopupWithCancelAndAMissingSkinRefusesToOpen) 
   EXPECT_EQ(missing.CreateDialogWindow(nullptr), nullptr);
   EXPECT_EQ(missing.DoModal(nullptr), IDCANCEL);
   EXPECT_TRUE(folder.Reported(L"nothing.xml"));
+}
+
+// A person at the keyboard of a confirmation run modally: Enter and Space press the button that
+// has the focus (Enter on Cancel cancels), a button turned off does nothing, and Enter elsewhere
+// is OK; Esc is Cancel. Tab skips the hidden and the disabled button and wraps.
+TEST_F(XmlDialogTest, EnterAndSpacePressTheFocusedButtonElsewhereEnterIsOK) {
+  const Qt::Key tab = Qt::Key_Tab, back = Qt::Key_Backtab, enter = Qt::Key_Return, space = Qt::Key_Space,
+                esc = Qt::Key_Escape;
+  struct Case {
+    const char* what;
+    std::vector<Qt::Key> keys;
+    INT_PTR result;
+    std::vector<std::wstring> clicks;
+  } cases[] = {
+      {"Enter with nothing focused", {enter}, IDOK, {L"ok"}},
+      {"Enter on Cancel", {tab, enter}, IDCANCEL, {L"cancel"}},
+      {"Space on Cancel", {tab, space}, IDCANCEL, {L"cancel"}},
+      {"Enter on OK presses it once", {tab, tab, enter}, IDOK, {L"ok"}},
+      {"Space on OK", {tab, tab, space}, IDOK, {L"ok"}},
+      {"Enter on Other, then on Other turned off", {tab, tab, tab, enter, enter, esc}, IDCANCEL,
+       {L"other", L"cancel"}},
+      {"Enter on the slider", {tab, tab, tab, tab, enter}, IDOK, {L"ok"}},
+      {"Tab wraps from the slider to Cancel", {tab, tab, tab, tab, tab, enter}, IDCANCEL, {L"cancel"}},
+      {"Shift+Tab from Cancel wraps to the slider", {tab, back, space, esc}, IDCANCEL, {L"cancel"}},
+      {"Shift+Tab from the slider to Other", {back, back, space, esc}, IDCANCEL, {L"other", L"cancel"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ConfirmDialog confirm;
+    confirm.SetSkinFile(L"public\\skin_confirm.xml");
+    HWND shown = nullptr;
+    std::vector<uitest::ModalKey> keys;
+    for (size_t i = 0; i < c.keys.size(); ++i) {
+      const bool last = i + 1 == c.keys.size();
+      std::function<bool()> then;
+      if (last) then = [&shown] { return !IsWindow(shown); };
+      keys.push_back({c.what, c.keys[i], then, c.keys[i] == back ? Qt::ShiftModifier : Qt::NoModifier});
+    }
+    uitest::ModalKeys person;
+    person.Press([&confirm] { return confirm.GetHWND(); },
+                 [&confirm, &shown] {
+                   shown = confirm.GetHWND();
+                   return shown != nullptr && IsWindowVisible(shown) && win::WidgetOf(shown) != nullptr;
+                 },
+                 keys);
+    EXPECT_EQ(confirm.DoModal(nullptr), c.result);
+    EXPECT_EQ(confirm.clicks, c.clicks);
+  }
 }
 
 TEST_F(XmlDialogTest, AThemeSwitchReappliesTheSkinToTheOpenDialog) {

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "clickable_controls.h"
+#include "modal_keys.h"
 #include "press_through_window.h"
 #include "dialogs/com_skin_dialog.h"
 #include "ui/button.h"
@@ -333,85 +334,8 @@ class ModalWatch {
   int looks_ = 0;
 };
 
-// One key of a person's script at a modal window: the key, and what must hold once the run
-// has taken it (none: nothing is waited for). A key that ends the run waits for the window to
-// be gone, through a handle kept apart from the window's object.
-struct ModalKey {
-  const char* what;
-  Qt::Key key;
-  std::function<bool()> then;
-};
-
-// A person at the keyboard of a window a modal run shows. Press, called before the run starts,
-// waits (from inside the run, one look each time round its loop) until `ready` holds, then
-// presses each key in turn through the window and waits for its outcome before the next (looking
-// on a timer of its own): the
-// press and the release go to the window with the focus as the keyboard gives them, and the
-// run's own loop takes them; once the last key's state came, `after` runs (a click that ends
-// the run, say). A state that has not come after 20 seconds fails the test with its name and closes
-// the window, so that the run ends.
-class ModalKeys {
- public:
-  ModalKeys() {
-    EXPECT_NE(hand_.Create(nullptr, L"", WS_POPUP, 0, 0, 0, 10, 10), nullptr);
-    hand_.hook = [this](UINT msg, WPARAM wParam, LPARAM) {
-      if (msg == WM_TIMER && wParam == kLook) Look();
-    };
-  }
-  ~ModalKeys() {
-    if (hand_.GetHWND() != nullptr) DestroyWindow(hand_.GetHWND());
-  }
-  ModalKeys(const ModalKeys&) = delete;
-  ModalKeys& operator=(const ModalKeys&) = delete;
-  void Press(std::function<HWND()> window, std::function<bool()> ready, std::vector<ModalKey> keys,
-             std::function<void()> after = {}) {
-    window_ = std::move(window);
-    after_ = std::move(after);
-    waiting_ = std::move(ready);
-    waitingFor_ = "the window ready for keys";
-    keys_ = std::move(keys);
-    next_ = 0;
-    since_ = std::chrono::steady_clock::now();
-    // A timer, not a posted message: the window's own timers (its listings) come only while
-    // nothing is posted.
-    SetTimer(hand_.GetHWND(), kLook, 5, nullptr);
-  }
-
- private:
-  static constexpr UINT_PTR kLook = 72;
-  void Look() {
-    if (waiting_ && !waiting_()) {
-      if (std::chrono::steady_clock::now() < since_ + std::chrono::seconds(20)) return;
-      KillTimer(hand_.GetHWND(), kLook);
-      ADD_FAILURE() << "never came: " << waitingFor_;
-      if (IsWindow(window_())) PostMessageW(window_(), WM_CLOSE, 0, 0);
-      return;
-    }
-    if (next_ == keys_.size()) {
-      KillTimer(hand_.GetHWND(), kLook);
-      if (after_) std::exchange(after_, nullptr)();
-      return;
-    }
-    const ModalKey& key = keys_[next_++];
-    since_ = std::chrono::steady_clock::now();
-    waiting_ = key.then;
-    waitingFor_ = key.what;
-    QPointer<QWidget> widget = win::WidgetOf(window_());
-    EXPECT_FALSE(widget.isNull()) << key.what;
-    if (widget.isNull()) return;
-    QKeyEvent press(QEvent::KeyPress, key.key, Qt::NoModifier);
-    QApplication::sendEvent(widget, &press);
-    QKeyEvent release(QEvent::KeyRelease, key.key, Qt::NoModifier);
-    QApplication::sendEvent(widget, &release);
-  }
-  Recorder hand_;
-  std::function<HWND()> window_;
-  std::function<bool()> waiting_;
-  std::string waitingFor_;
-  std::vector<ModalKey> keys_;
-  std::function<void()> after_;
-  size_t next_ = 0;
-  std::chrono::steady_clock::time_point since_;
-};
+// A person at the keyboard of a window a modal run shows (shared with the framework's tests).
+using uitest::ModalKey;
+using uitest::ModalKeys;
 
 }  // namespace dlgtest

@@ -91,6 +91,11 @@ class CUIButton : public CUIControl, public IUIChecked {
   RECT PartRect(const RECT& part) const;
   bool InDropDown(POINT pt) const;
   void DropCache();
+  // What a press on the button's face does: a tab button is picked when the button goes down,
+  // the others act when it comes up (a push button clicks, toggle, check and radio buttons change
+  // their check and click).
+  void PickTab();
+  void Click();
 
   int m_nFixedWidth = 0;
   SIZE m_szPadding{0, 0};

@@ -125,3 +125,8 @@ class CUIControl : public INotifyUI {
 
 // The native edit style bit that asks an edit for an end ellipsis.
 constexpr DWORD UI_ES_ENDELLIPSIS = 0x8000;
+
+// A control that the keyboard presses (Enter, Space) while it has the focus: the buttons.
+inline bool PressesOnKeys(const CUIControl* control) {
+  return control != nullptr && (control->GetControlFlags() & UIFLAG_PRESSKEYS) != 0;
+}

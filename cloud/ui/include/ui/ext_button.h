@@ -88,6 +88,10 @@ class CUIButtonExt : public CUIControl, public IUICheckedExt {
   UINT PaintState() const;
 
  private:
+  // A press on the button's face: a tab button (type 4) is picked as it goes down, the others
+  // act as it comes up. A locked button does neither.
+  void PickTab();
+  void Click();
   TextLabel& Label(int id);
   RECT DropRect() const;
   void Redraw();

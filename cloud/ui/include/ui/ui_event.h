@@ -111,6 +111,9 @@ constexpr UINT UISTATE_CAPTURED = 128;
 constexpr UINT UIFLAG_TABSTOP = 1;
 constexpr UINT UIFLAG_SETCURSOR = 2;
 constexpr UINT UIFLAG_WANTRETURN = 4;
+// Pressed from the keyboard (Enter, Space) while it has the focus: a dialog leaves its own
+// Enter action to it.
+constexpr UINT UIFLAG_PRESSKEYS = 8;
 
 // Tree-walk flags of CUIControl::FindControl.
 constexpr UINT UIFIND_ALL = 0;
