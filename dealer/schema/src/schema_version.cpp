@@ -89,7 +89,7 @@ void AddSettlementDepositColumn(vcl::Connection& conn) { AddMissingColumns(conn)
 
 // Version 6: a top-up of a customer's stored deposit in the customer file leaves a row of
 // the money, read by the cash lists. Top-ups made before left none.
-void AddCustomerMoneyTable(vcl::Connection& conn) { RemakeViews(conn); }
+void AddCustomerMoneyTable(vcl::Connection& conn) { ApplySchema(conn); }
 
 }  // namespace
 

@@ -61,7 +61,7 @@ class DepositCashTest : public dealer::testing::ModuleTest {
     vcl::ScopedMessageAnswers answers{vcl::MsgResult::Yes, surplus};
     QTest::keyClick(s.C_bcjk_hj, Qt::Key_F1);
     ASSERT_FALSE(s.SettleCode.isEmpty()) << answers.Texts().join(" | ").toStdString();
-    ASSERT_EQ(conn().Scalar("select C_sq from Sales where car_code = :c", {{"c", code}}).toDouble(), 0);
+    ASSERT_TRUE(Decimal::FromVariant(conn().Scalar("select C_sq from Sales where car_code = :c", {{"c", code}})).IsZero());
   }
 
   // The cash-flow ledger from `day` to `last` (that day alone by default), searched with F1:
