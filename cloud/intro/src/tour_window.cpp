@@ -20,6 +20,14 @@ constexpr int kShadowMargin = 9;
 constexpr UINT kShadowTimerMs = 1000;
 constexpr int kNotifyTimeoutMs = 100;
 
+// The common library's URL object with its open operation; false (nothing set) without it.
+bool FindUrlOpener(SuiteObject*& url, SuiteOpenUrl& open) {
+  url = SuiteObjectAt(GetSuiteCommonInstance(), kSuiteUrlObject);
+  if (url == nullptr || url->operations == nullptr) return false;
+  open = reinterpret_cast<SuiteOpenUrl>(url->operations[kSuiteOpenUrl]);
+  return open != nullptr;
+}
+
 }  // namespace
 
 bool RegisterTourWindowClass() {
@@ -139,8 +147,9 @@ bool CVexaFunPreDlg::EntryActs(const PreFunInfo& entry) {
     case kStaticLink: return NotifyTarget(entry) != nullptr;
     case kUrlLink: {
       // A link hands its address to the security suite's common library.
-      const SuiteObject* url = SuiteObjectAt(GetSuiteCommonInstance(), kSuiteUrlObject);
-      return url != nullptr && url->operations != nullptr && url->operations[kSuiteOpenUrl] != nullptr;
+      SuiteObject* url = nullptr;
+      SuiteOpenUrl open = nullptr;
+      return FindUrlOpener(url, open);
     }
     default: return false;
   }
@@ -178,10 +187,9 @@ void CVexaFunPreDlg::RunEntryAction(int slide) {
       return;
     }
     case kUrlLink: {
-      SuiteObject* url = SuiteObjectAt(GetSuiteCommonInstance(), kSuiteUrlObject);
-      if (url == nullptr || url->operations == nullptr) return;
-      auto open = reinterpret_cast<SuiteOpenUrl>(url->operations[kSuiteOpenUrl]);
-      if (open) open(url, entry.param.c_str());
+      SuiteObject* url = nullptr;
+      SuiteOpenUrl open = nullptr;
+      if (FindUrlOpener(url, open)) open(url, entry.param.c_str());
       return;
     }
     default: return;

@@ -403,7 +403,8 @@ static DWORD SendAcross(const std::shared_ptr<Window>& w, UINT msg, WPARAM wPara
   {
     std::lock_guard<std::mutex> lock(g_sendMu);
     auto inbox = InboxOf(w->thread);
-    // Checked after the record is in: a window destroyed later answers it (FailSentMessages).
+    // Checked under the lock the record goes in with: a window destroyed after this check
+    // finds the record and answers it (FailSentMessages), so no send waits for a gone window.
     if (inbox->closed || !IsWindow(w->handle)) return ERROR_INVALID_WINDOW_HANDLE;
     inbox->sent.push_back(rec);
     inbox->cv.notify_all();  // a receiver that waits for a send of its own takes it meanwhile
