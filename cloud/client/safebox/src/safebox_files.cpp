@@ -25,6 +25,32 @@ bool AtOrUnder(const std::wstring& key, const std::wstring& folder) {
   return key.size() == folder.size() || folder == L"/" || key[folder.size()] == L'/';
 }
 
+// The entry of `map` (keyed by cache keys of folders) nearest above `key` or at it: the
+// longest key that `key` is at or under; end() when none is.
+template <class Map>
+auto NearestFolderEntry(const Map& map, const std::wstring& key) {
+  auto best = map.end();
+  for (auto it = map.begin(); it != map.end(); ++it)
+    if (AtOrUnder(key, it->first) && (best == map.end() || it->first.size() > best->first.size())) best = it;
+  return best;
+}
+
+// Moves the entries of `map` at or below `oldKey` to the keys `rekey` gives them, their
+// values passed through `revalue`; an entry already at such a key stays as it is.
+template <class Map, class Rekey, class Revalue>
+void MoveEntriesUnder(Map& map, const std::wstring& oldKey, Rekey rekey, Revalue revalue) {
+  Map moved;
+  for (auto it = map.begin(); it != map.end();) {
+    if (!AtOrUnder(it->first, oldKey)) {
+      ++it;
+      continue;
+    }
+    moved.emplace(rekey(it->first), revalue(std::move(it->second)));
+    it = map.erase(it);
+  }
+  map.merge(moved);
+}
+
 std::wstring Joined(const std::vector<std::wstring>& parts) {
   std::wstring out;
   for (const auto& part : parts) {
@@ -168,10 +194,7 @@ bool CCloudSafeBoxMgr::FollowListing(const XmlNode* root, std::wstring& folder) 
 }
 
 std::wstring CCloudSafeBoxMgr::WalkPathOf(const std::wstring& path) const {
-  const std::wstring key = CacheKey(path);
-  auto best = walkMoved_.end();
-  for (auto it = walkMoved_.begin(); it != walkMoved_.end(); ++it)
-    if (AtOrUnder(key, it->first) && (best == walkMoved_.end() || it->first.size() > best->first.size())) best = it;
+  const auto best = NearestFolderEntry(walkMoved_, CacheKey(path));
   // Keys and paths keep their length when lower-cased.
   return best == walkMoved_.end() ? path : best->second + path.substr(best->first.size());
 }
@@ -468,38 +491,15 @@ void CCloudSafeBoxMgr::Relocate(const std::wstring& from, const std::wstring& to
   // Whatever the cache held at the new place is older than the folder now there.
   std::erase_if(files_, [&](const auto& entry) { return AtOrUnder(entry.first, newKey); });
   std::erase_if(children_, [&](const auto& entry) { return AtOrUnder(entry.first, newKey); });
-  std::vector<CloudFileInfo> files;
-  for (auto it = files_.begin(); it != files_.end();) {
-    if (!AtOrUnder(it->first, oldKey)) {
-      ++it;
-      continue;
-    }
-    files.push_back(it->second);
-    files.back().path = to + it->second.path.substr(oldKey.size());
-    it = files_.erase(it);
-  }
-  for (auto& file : files) files_[CacheKey(file.path)] = std::move(file);
-  std::map<std::wstring, std::vector<std::wstring>> lists;
-  for (auto it = children_.begin(); it != children_.end();) {
-    if (!AtOrUnder(it->first, oldKey)) {
-      ++it;
-      continue;
-    }
-    auto& keys = lists[moved(it->first)];
-    for (const auto& key : it->second) keys.push_back(moved(key));
-    it = children_.erase(it);
-  }
-  children_.merge(lists);
-  std::map<std::wstring, uint64_t> marks;
-  for (auto mark = refreshMarks_.begin(); mark != refreshMarks_.end();) {
-    if (!AtOrUnder(mark->first, oldKey)) {
-      ++mark;
-      continue;
-    }
-    marks[moved(mark->first)] = mark->second;
-    mark = refreshMarks_.erase(mark);
-  }
-  refreshMarks_.merge(marks);
+  MoveEntriesUnder(files_, oldKey, moved, [&](CloudFileInfo file) {
+    file.path = to + file.path.substr(oldKey.size());
+    return file;
+  });
+  MoveEntriesUnder(children_, oldKey, moved, [&](std::vector<std::wstring> keys) {
+    for (auto& key : keys) key = moved(key);
+    return keys;
+  });
+  MoveEntriesUnder(refreshMarks_, oldKey, moved, [](uint64_t mark) { return mark; });
   // The folder leaves its old parent's listing and joins its new parent's.
   auto left = children_.find(CacheKey(GetRemoteParentPath(NoTrailingSlash(from))));
   if (left != children_.end()) std::erase(left->second, oldKey);
@@ -513,10 +513,7 @@ std::wstring CCloudSafeBoxMgr::MovedTo(const std::wstring& path) const {
   std::wstring now = NoTrailingSlash(path);
   // Each step follows one move; a folder moved back and forth ends where it was last seen.
   for (size_t step = 0; step <= relocated_.size(); ++step) {
-    const std::wstring key = CacheKey(now);
-    auto best = relocated_.end();
-    for (auto it = relocated_.begin(); it != relocated_.end(); ++it)
-      if (AtOrUnder(key, it->first) && (best == relocated_.end() || it->first.size() > best->first.size())) best = it;
+    const auto best = NearestFolderEntry(relocated_, CacheKey(now));
     if (best == relocated_.end()) return L"";
     now = best->second + now.substr(best->first.size());
     if (Cached(now)) return now;
