@@ -21,6 +21,7 @@
 #include <map>
 #include <set>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "setup/helpers.h"
@@ -663,11 +664,12 @@ TEST(InstallWindow, ASecondInstallProcessHandsItsFileToTheOpenWindowAndEnds) {
     run.Start();
     ASSERT_TRUE(run.PumpUntil([&] { return run.Enabled(kIdMainButton); }));
     // Another window of the user's has the front.
-    win::testing::RecordingWindow other;
-    SetForegroundWindow(other.hwnd);
-    ASSERT_EQ(GetForegroundWindow(), other.hwnd);
+    std::optional<win::testing::RecordingWindow> other(std::in_place);
+    SetForegroundWindow(other->hwnd);
+    ASSERT_EQ(GetForegroundWindow(), other->hwnd);
 
-    MessageBoxCloser told;
+    // Closes the box the first installer shows.
+    std::optional<MessageBoxCloser> told(std::in_place);
     const fs::path target = run.tree.Root() / "second";
     const std::string program = SETUP_INSTALL_PATH, silent = "/S", folder = "/D=" + target.string();
     char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(silent.c_str()),
@@ -678,7 +680,7 @@ TEST(InstallWindow, ASecondInstallProcessHandsItsFileToTheOpenWindowAndEnds) {
     bool ended = false;
     const bool answered = run.PumpUntil([&] {
       if (!ended) ended = waitpid(second, &status, WNOHANG) == second;
-      return ended && GetForegroundWindow() == run.Dlg()->GetHWND() && (sameFile || !told.Text().empty());
+      return ended && GetForegroundWindow() == run.Dlg()->GetHWND() && (sameFile || !told->Text().empty());
     });
     if (!ended) {
       kill(second, SIGKILL);
@@ -686,7 +688,11 @@ TEST(InstallWindow, ASecondInstallProcessHandsItsFileToTheOpenWindowAndEnds) {
     }
     ASSERT_TRUE(answered) << (ended ? "the second installer ended" : "the second installer still ran");
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    EXPECT_EQ(told.Text(), sameFile ? L"" : L"已经有Vexa云盘的安装程序正在运行，\r\n请先结束正在运行的安装程序。");
+    EXPECT_EQ(told->Text(), sameFile ? L"" : L"已经有Vexa云盘的安装程序正在运行，\r\n请先结束正在运行的安装程序。");
+    // The box closer's timer and the other window (which the closing window uncovers, to be
+    // painted) go first: nothing is then left queued when the window's loop ends.
+    told.reset();
+    other.reset();
     EXPECT_FALSE(fs::exists(target));
     // The open installer goes on as before.
     EXPECT_TRUE(run.Enabled(kIdMainButton));
