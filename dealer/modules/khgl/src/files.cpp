@@ -487,15 +487,25 @@ void PartnerEntryForm::AddPrepayment() {
   }
   QLineEdit* yck = edits["yck"];
   if (EditId.isEmpty()) {
+    // A new customer has left no money yet: there is nothing to pay back.
+    if (amount.IsNegative()) {
+      vcl::ShowInfo(PrepaymentShortText(Decimal()), this);
+      return;
+    }
     yck->setText(Money(amount));
     return;
   }
-  const std::optional<Decimal> stored = khgl::AddPrepayment(Data().Conn, EditId, amount);
-  if (!stored) {
+  const PrepaymentResult r = khgl::AddPrepayment(Data().Conn, EditId, amount);
+  if (r.outcome == PrepaymentResult::Gone) {
     vcl::ShowInfo("此客户档案已不存在（可能已在其他工作站删除），预存款未追加！", this);
     return;
   }
-  yck->setText(Money(*stored));
+  // The amount now stored, also when a pay-back was refused: it may have changed elsewhere.
+  yck->setText(Money(r.stored));
+  if (r.outcome == PrepaymentResult::Short) {
+    vcl::ShowInfo(PrepaymentShortText(r.stored), this);
+    return;
+  }
   RunHandler(FindForm("Form_khgl_khda"), "car_fresh");
 }
 

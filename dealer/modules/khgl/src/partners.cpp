@@ -210,16 +210,25 @@ int DeleteImportBatch(vcl::Connection& conn, const QString& table, const QString
   return conn.Exec(sql, {{"b", batch}});
 }
 
-std::optional<Decimal> AddPrepayment(vcl::Connection& conn, const QString& id, Decimal added) {
+PrepaymentResult AddPrepayment(vcl::Connection& conn, const QString& id, Decimal added) {
   vcl::Transaction t(conn);
-  if (conn.Exec("update Customer set yck = " + vcl::Dialect::RoundDecimal("yck + :a") + " where id = :id",
-                {{"a", added}, {"id", id.toLongLong()}}) == 0)
-    return std::nullopt;
-  const Decimal now =
-      Decimal::FromVariant(conn.Scalar("select yck from Customer where id = :id", {{"id", id.toLongLong()}}));
+  const QString after = vcl::Dialect::RoundDecimal("yck + :a");
+  const vcl::Params row = {{"id", id.toLongLong()}};
+  const auto stored = [&] { return Decimal::FromVariant(conn.Scalar("select yck from Customer where id = :id", row)); };
+  if (conn.Exec("update Customer set yck = " + after + " where id = :id" +
+                    QString(added.IsNegative() ? " and " + after + " >= 0" : ""),
+                {{"a", added}, {"id", id.toLongLong()}}) == 0) {
+    if (conn.Scalar("select count(*) from Customer where id = :id", row).toInt() == 0) return {};
+    return {PrepaymentResult::Short, stored()};
+  }
+  const Decimal now = stored();
   if (!added.IsZero()) RecordDepositMoney(conn, id.toLongLong(), added, now);
   t.Commit();
-  return now;
+  return {PrepaymentResult::Done, now};
+}
+
+QString PrepaymentShortText(Decimal stored) {
+  return "退还的预存款不能大于客户现有的预存款【￥" + forms::Money(stored) + "】，预存款未退还！";
 }
 
 MemberCode NextMemberCode(vcl::Connection& conn) {

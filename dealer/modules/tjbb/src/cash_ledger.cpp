@@ -33,12 +33,15 @@ const SectionDef kSections[kSectionCount] = {
     // The money of a sales settlement is read apart (its amount column follows).
     {"[出库收入]", "结算日期", "客户名称", "收款金额", "jkrq, khmc, jsfs", "Sale_M_History", "", "jkrq", true},
     // The plates of a repair receipt: finance's settlements list every order's plate in
-    // cphm_mx, a repair order settled at its own checkout names its plate in cphm only.
+    // cphm_mx, a repair order settled at its own checkout names its plate in cphm only. The
+    // money is read apart (it follows).
     {"[维修收入]", "结算日期", "客户名称", "收款金额",
-     "jkrq, case when cphm_mx <> '' then cphm_mx else cphm end as cphm_mx, khmc, jsfs, C_bcjk_hj", "Repair_M_History", "",
+     "jkrq, case when cphm_mx <> '' then cphm_mx else cphm end as cphm_mx, khmc, jsfs", "Repair_M_History", "",
      "jkrq", true},
+    // What a beauty bill took off the member's stored-value card came in with the card's
+    // top-up, which the top-up section counts: the card's column reads 0 here.
     {"[美容收入]", "结算日期", "客户名称", "收款金额",
-     "rq, kh, khmc, B_rmb, B_xyk, B_qdgz, B_czjk, B_yhj, B_syjf, B_ywjd", "V_Sales_Bill_History_CustomerMember",
+     "rq, kh, khmc, B_rmb, B_xyk, B_qdgz, 0 as B_czjk, B_yhj, B_syjf, B_ywjd", "V_Sales_Bill_History_CustomerMember",
      "car_code not like :cz escape '\\'", "rq", false},
     {"[充值收入]", "结算日期", "客户名称", "收款金额", "rq, kh, khmc, B_rmb, B_xyk, B_qdgz",
      "V_CustomerMember_Money_ServiceItems", "Del = '0' and sel_old = '0'", "rq", false},
@@ -73,6 +76,8 @@ std::pair<QString, vcl::Params> SectionStatement(LedgerSection section, const QS
   if (!from.isEmpty() || !to.isEmpty())
     where << PeriodTerm(p, d.dateCol, d.settlement ? cwgl::kSettlementDaySql : d.dateCol, from, to);
   QString columns = d.select, source = d.source, order = "id";
+  // A repair paid from a member's card brought no money in (the card's top-up did).
+  if (section == kRepairIn) columns += QString(", %1 as C_bcjk_hj").arg(cwgl::kRepairSettledMoneySql);
   if (section == kSalesIn) {
     // A payment from the customer's stored deposit is no money coming in; the money put into
     // the deposit in the customer file is, after the settlements.

@@ -67,12 +67,14 @@ QString Movements(vcl::Params& p, const QString& from, const QString& to) {
   p.Set("topup", cwgl::kDepositTopUpMethod);
   parts << "select 1, '销售收款', rq, '', khmc, :topup, je, oper_name, id from Customer_Money where " +
                PeriodTerm(p, "yc", "rq", from, to);
-  settled(2, "维修收款", "Repair_M_History", "khmc", "C_bcjk_hj", "s2");
+  // A repair or beauty bill paid from a member's stored-value card is listed under the card
+  // but brought no money in: the card's top-up did, listed as such.
+  settled(2, "维修收款", "Repair_M_History", "khmc", cwgl::kRepairSettledMoneySql, "s2");
   p.Set("cz", "%CZ%");
   for (const Pay& m : kBeautyPay)
     parts << QString("select 3, '美容收款', rq, car_code, khmc, '%1', %2, oper_name, id from "
-                     "V_Sales_Bill_History_CustomerMember where %2 <> 0 and car_code not like :cz escape '\\' and ")
-                     .arg(m.label, m.column) +
+                     "V_Sales_Bill_History_CustomerMember where %3 <> 0 and car_code not like :cz escape '\\' and ")
+                     .arg(m.label, QLatin1String(m.column) == "B_czjk" ? "0" : m.column, m.column) +
                  PeriodTerm(p, "mr", "rq", from, to);
   for (int i = 0; i < 3; ++i)
     parts << QString("select 4, '会员充值', rq, car_code, khmc, '%1', %2, oper_name, id from "

@@ -29,8 +29,8 @@ class CashLedgerTest : public dealer::testing::FormTest {
     c.Exec("insert into Repair_M_History (car_code, cphm_mx, khmc, jsfs, C_bcjk_hj, jkrq) values "
            "('WK1', '京A12345', '王先生', '转账', 100, '2011-01-21')");
     c.Exec("insert into CustomerMember (kh, khmc, up_dm) values ('K001', '赵女士', 'U1')");
-    // A beauty bill paid in cash and by stored-value card, and a top-up row the beauty
-    // section leaves out.
+    // A beauty bill paid in cash and by stored-value card (the card's part came in with the
+    // card's top-up: not counted again), and a top-up row the beauty section leaves out.
     c.Exec("insert into Sales_Bill_History (updm_khid, rq, car_code, B_rmb, B_czjk) values "
            "('U1', '2011-01-07', 'LS1101', 50, 30), ('U1', '2011-01-07', 'CZ0001', 999, 0)");
     c.Exec("insert into CustomerMember_Money (updm_khid, rq, car_code, B_xyk, sel_old) values "
@@ -57,8 +57,7 @@ TEST_P(CashLedgerTest, MonthTextByteForByte) {
       "[维修收入]", "结算日期            客户名称                              结算方式               收款金额", rule,
       "2011-01-21         京A12345 王先生                       转账                   100.00", sub + "￥100.00", rule,
       "[美容收入]", "结算日期            客户名称                              结算方式               收款金额", rule,
-      "2011-01-07         赵女士 (K001)                         现金                   50.00",
-      "2011-01-07         赵女士 (K001)                         充值卡                 30.00", sub + "￥80.00", rule,
+      "2011-01-07         赵女士 (K001)                         现金                   50.00", sub + "￥50.00", rule,
       "[充值收入]", "结算日期            客户名称                              结算方式               收款金额", rule,
       "2011-01-08         赵女士 (K001)                         信用卡                 200.00", sub + "￥200.00", rule,
       "[营业外收入]", "收入日期            项目名称                              结算方式               收入金额", rule,
@@ -68,15 +67,15 @@ TEST_P(CashLedgerTest, MonthTextByteForByte) {
       "[营业外支出]", "支出日期            项目名称                              结算方式               支出金额", rule,
       "2011-01-16          水电费                                现金                   10.00", sub + "￥10.00", rule,
       "出库收入总金额:￥25.50" + QString(42, ' ') + "入库支出总金额:￥300.00",
-      "维修收入总金额:￥100.00" + QString(41, ' ') + "美容收入总金额:￥80.00",
+      "维修收入总金额:￥100.00" + QString(41, ' ') + "美容收入总金额:￥50.00",
       "充值收入总金额:￥200.00",
       "营业外收入总额:￥40.50" + QString(42, ' ') + "营业外支出总额:￥10.00",
-      "收支合计总金额:￥136.00"};
+      "收支合计总金额:￥106.00"};
   // The summary pairs: the second caption after 49 columns less the first amount's width.
   ASSERT_EQ(l.lines.size(), want.size());
   for (int i = 0; i < want.size(); ++i) EXPECT_EQ(l.lines[i], want[i]) << "line " << i;
-  // 25.5 + 40.5 + 100 + 80 + 200 - (300 + 10), exactly.
-  EXPECT_EQ(l.net, Decimal(136));
+  // 25.5 + 40.5 + 100 + 50 + 200 - (300 + 10), exactly.
+  EXPECT_EQ(l.net, Decimal(106));
   EXPECT_EQ(l.period, "时间从:2011.01.01  至:2011.01.31");
 }
 
@@ -181,7 +180,7 @@ TEST_P(CashLedgerTest, WindowSearchesAndPrintsEitherKind) {
   f.rq1.date->setDate(QDate(2011, 1, 1));
   f.rq2.date->setDate(QDate(2011, 1, 31));
   f.But_searchClick();
-  EXPECT_TRUE(f.REdit->toPlainText().endsWith("收支合计总金额:￥136.00"));
+  EXPECT_TRUE(f.REdit->toPlainText().endsWith("收支合计总金额:￥106.00"));
   {
     vcl::ScopedMessageAnswers answers({vcl::MsgResult::Cancel, vcl::MsgResult::Yes, vcl::MsgResult::No});
     f.But_printClick();
@@ -192,7 +191,7 @@ TEST_P(CashLedgerTest, WindowSearchesAndPrintsEitherKind) {
   const TotalsPrint t = f.TotalsLayout();
   EXPECT_EQ(t.title, "城东汽车服务  资金流水帐");
   EXPECT_EQ(t.rows[0][1].text, "入库支出总金额:￥300.00");
-  EXPECT_EQ(t.rows.last()[0].text, "收支合计总金额:￥136.00");
+  EXPECT_EQ(t.rows.last()[0].text, "收支合计总金额:￥106.00");
   for (const char* name : {"zjlsz_total", "zjlsz"}) {
     QFile pdf(out.filePath(QString(name) + ".pdf"));
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly)) << name;
@@ -232,8 +231,8 @@ TEST_P(CashLedgerTest, DetailPrintListsEverySectionWithTheSubtotalAbove) {
   for (const QString& t : all)
     if ((t.startsWith('[') && t.endsWith(']')) || t.startsWith("小计:") || t.startsWith("合计:")) order << t;
   EXPECT_EQ(order, (QStringList{"[出库收入]", "小计:￥85.50", "[入库支出]", "小计:￥300.00", "[维修收入]", "小计:￥100.00",
-                                "[其他收入]", "小计:￥40.50", "[其他支出]", "小计:￥10.00", "[美容收入]", "小计:￥80.00",
-                                "[充值收入]", "小计:￥200.00", "合计:￥196.00"}));
+                                "[其他收入]", "小计:￥40.50", "[其他支出]", "小计:￥10.00", "[美容收入]", "小计:￥50.00",
+                                "[充值收入]", "小计:￥200.00", "合计:￥166.00"}));
   // Each list numbers its rows from 1 (each January list has rows).
   EXPECT_EQ(all.count("1"), 7);
   EXPECT_EQ(all.count("61"), 1);  // the sales list runs on over the page

@@ -1,8 +1,10 @@
 // Sales settled partly or wholly from the customer's stored deposit, in the settle window by
-// keys, and deposits topped up in the customer file (F8), and what the money lists make of
-// them on both engines: the cash-flow ledger and the business reports by item and by method
-// count the money that came in (a surplus kept as deposit included) the day it came in, never
-// the deposit spent.
+// keys, deposits topped up and paid back in the customer file (F8), repairs and beauty bills
+// paid from a member's stored-value card, and what the money lists make of them on both
+// engines: the cash-flow ledger and the business reports by item and by method count the
+// money that came in (a surplus kept as deposit, a card's top-up included) the day it came
+// in, never the deposit or the card's value spent. A pay-back never takes the deposit below
+// zero, also with two stations paying back at once.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -11,8 +13,10 @@
 #include <QTimer>
 
 #include "dealer/cwgl/forms.h"
+#include "dealer/cwgl/settlement.h"
 #include "dealer/khgl/forms.h"
 #include "dealer/khgl/partners.h"
+#include "dealer/khgl/topup.h"
 #include "dealer/params.h"
 #include "dealer/testing/module_fixture.h"
 #include "dealer/tjbb/cash_ledger_form.h"
@@ -67,13 +71,30 @@ class DepositCashTest : public dealer::testing::ModuleTest {
   // The cash-flow ledger from `day` to `last` (that day alone by default), searched with F1:
   // the sales total it shows.
   static std::string LedgerSalesTotal(const QDate& day, QDate last = {}) {
+    return LedgerTotals(day, last.isValid() ? last : day).value("出库收入总金额:").toStdString();
+  }
+  // The cash-flow ledger from `day` to `last`, both typed into its date fields, searched with
+  // F1: the amounts of its summary by caption ("维修收入总金额:" → "￥100.00") and, under
+  // "[维修收入]", the section's rows.
+  static QMap<QString, QString> LedgerTotals(const QDate& day, const QDate& last) {
     TForm_tjbb_zjlsz f;
-    testing::ShowOnDates(f, day, last.isValid() ? last : day);
+    f.show();
+    f.FormShow();
+    testing::TypeDate(f.rq1.date, day);
+    testing::TypeDate(f.rq2.date, last);
     testing::PressKey(f, Qt::Key_F1);
-    for (const QString& line : f.REdit->toPlainText().split('\n'))
-      if (line.startsWith("出库收入总金额:"))
-        return line.section(' ', 0, 0).mid(QString("出库收入总金额:").size()).toStdString();
-    return {};
+    QMap<QString, QString> out;
+    static const QRegularExpression caption("([^:￥ -]+:)(-?￥[0-9.]+)");
+    const QStringList lines = f.REdit->toPlainText().split('\n');
+    for (const QString& line : lines)
+      for (auto m = caption.globalMatch(line); m.hasNext();) {
+        const auto one = m.next();
+        if (one.captured(1).endsWith("总金额:") || one.captured(1).endsWith("总额:")) out[one.captured(1)] = one.captured(2);
+      }
+    const qsizetype at = lines.indexOf("[维修收入]");
+    for (qsizetype i = at + 3; at >= 0 && i < lines.size() && !lines[i].trimmed().startsWith("小计:"); ++i)
+      out["[维修收入]"] += lines[i].simplified() + "\n";
+    return out;
   }
   // The customer's entry as the customer list opens it for an edit, shown.
   std::unique_ptr<khgl::PartnerEntryForm> OpenEntry(const QString& name) {
@@ -106,15 +127,16 @@ class DepositCashTest : public dealer::testing::ModuleTest {
     testing::PressKey(entry, Qt::Key_F8);
     ASSERT_TRUE(asked) << "F8 asked for no amount";
   }
-  // The "合计" line of a business report from `day` to `last`, searched with Insert; empty
-  // when the report lists nothing.
+  // The "合计" line of a business report from `day` to `last`, typed into its date fields
+  // (the second ticked with a click), searched with Insert; empty when the report lists
+  // nothing.
   static std::string ReportTotal(DetailList which, const QDate& day, const QDate& last) {
     DetailListForm f(which);
     f.show();
     f.FormShow();
-    f.rq1.date->setDate(day);
-    f.rq2.tick->setChecked(true);
-    f.rq2.date->setDate(last);
+    testing::TypeDate(f.rq1.date, day);
+    if (!f.rq2.tick->isChecked()) vcl::testing::Click(f.rq2.tick);
+    testing::TypeDate(f.rq2.date, last);
     testing::PressKey(f, Qt::Key_Insert);
     for (int r = 0; r < f.Query_zjlsz.RecordCount(); ++r)
       if (f.Query_zjlsz.Value(r, 0).toString() == "合计")
@@ -242,7 +264,9 @@ TEST_P(DepositCashTest, TopUpsAtOnceAllCountOnce) {
   MutableParams().TodayText = day.toString("yyyy-MM-dd");
   const auto failures = vcl::testing::RunStations(*db_, GetParam(), 2, [&](vcl::Connection& own, int s) {
     for (int i = 0; i < 5; ++i)
-      if (!khgl::AddPrepayment(own, id, Decimal::ParseOr0(s == 0 ? "10.01" : "20.02"))) throw std::runtime_error("gone");
+      if (khgl::AddPrepayment(own, id, Decimal::ParseOr0(s == 0 ? "10.01" : "20.02")).outcome !=
+          khgl::PrepaymentResult::Done)
+        throw std::runtime_error("not added");
   });
   ASSERT_EQ(failures, (std::vector<std::string>{"", ""}));
   TopUpByKeys(*stale, day, "0.03");
@@ -251,6 +275,152 @@ TEST_P(DepositCashTest, TopUpsAtOnceAllCountOnce) {
   EXPECT_EQ(LedgerSalesTotal(day), "￥150.18");
   EXPECT_EQ(ReportTotal(DetailList::ByItem, day, day), "150.18");
   EXPECT_EQ(ReportTotal(DetailList::ByMethod, day, day), "150.18");
+}
+
+// Pay-backs (a minus typed after F8) of 甲's deposit of 100, in turn: one never takes more
+// than is left, and the money lists count only those paid.
+TEST_P(DepositCashTest, APayBackNeverTakesTheDepositBelowZero) {
+  const QDate day(2011, 5, 2);
+  TopUpByKeys(*OpenEntry("甲"), QDate(2011, 5, 1), "100");
+  struct Case {
+    const char* what;
+    const char* typed;
+    const char *shown, *refusal;  // the deposit the entry shows after it; the message, if any
+  } cases[] = {
+      {"a part paid back", "-30", "70.00", nullptr},
+      {"a fen more than is left", "-70.01", "70.00", "退还的预存款不能大于客户现有的预存款【￥70.00】，预存款未退还！"},
+      {"the rest paid back", "-70", "0.00", nullptr},
+      {"nothing left to pay back", "-0.01", "0.00", "退还的预存款不能大于客户现有的预存款【￥0.00】，预存款未退还！"},
+      {"topped up again", "5", "5.00", nullptr},
+  };
+  auto entry = OpenEntry("甲");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    vcl::ScopedMessageAnswers answers;
+    TopUpByKeys(*entry, day, c.typed);
+    EXPECT_EQ(answers.Texts(), c.refusal ? QStringList{c.refusal} : QStringList{});
+    EXPECT_EQ(entry->edits["yck"]->text(), c.shown);
+    EXPECT_EQ(Deposit().ToString(2).toStdString(), c.shown);
+  }
+  EXPECT_EQ(conn().Scalar("select count(*) from Customer_Money where rq = :d", {{"d", day.toString("yyyy-MM-dd")}}).toInt(),
+            3);
+  EXPECT_EQ(LedgerSalesTotal(day), "-￥95.00");
+  EXPECT_EQ(ReportTotal(DetailList::ByItem, day, day), "-95.00");
+  EXPECT_EQ(ReportTotal(DetailList::ByMethod, day, day), "-95.00");
+
+  // A new customer has left nothing: a pay-back typed before the first save is refused.
+  khgl::PartnerEntryForm fresh(khgl::PartnerKind::Customer);
+  fresh.Prepare();
+  fresh.show();
+  vcl::ScopedMessageAnswers answers;
+  TopUpByKeys(fresh, day, "-10");
+  EXPECT_EQ(answers.Texts(), QStringList{"退还的预存款不能大于客户现有的预存款【￥0.00】，预存款未退还！"});
+  EXPECT_EQ(Decimal::ParseOr0(fresh.edits["yck"]->text()), Decimal());
+}
+
+// Two stations pay back 60 of 甲's 100 at once, five times over with fresh deposits: one of
+// them each time, the other is refused; the deposit never goes below zero and the money
+// lists count the pay-backs made.
+TEST_P(DepositCashTest, PayBacksAtOnceTakeTheDepositOnce) {
+  const QDate day(2011, 6, 1);
+  MutableParams().TodayText = day.toString("yyyy-MM-dd");
+  const QString id = conn().Scalar("select id from Customer where khmc = '甲'").toString();
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(khgl::AddPrepayment(conn(), id, Decimal(100) - Deposit()).outcome, khgl::PrepaymentResult::Done);
+    std::atomic<int> done{0}, refused{0};
+    const auto failures = vcl::testing::RunStations(*db_, GetParam(), 2, [&](vcl::Connection& own, int) {
+      const khgl::PrepaymentResult r = khgl::AddPrepayment(own, id, Decimal(-60));
+      if (r.outcome == khgl::PrepaymentResult::Done) ++done;
+      if (r.outcome == khgl::PrepaymentResult::Short && r.stored == Decimal(40)) ++refused;
+    });
+    ASSERT_EQ(failures, (std::vector<std::string>{"", ""}));
+    EXPECT_EQ(done.load(), 1);
+    EXPECT_EQ(refused.load(), 1);
+    EXPECT_EQ(Deposit().ToString(2).toStdString(), "40.00");
+  }
+  // 100 put in first, then 60 topped up before each further round: 340 in, 300 paid back.
+  EXPECT_EQ(LedgerSalesTotal(day), "￥40.00");
+  EXPECT_EQ(ReportTotal(DetailList::ByItem, day, day), "40.00");
+  EXPECT_EQ(conn().Scalar("select count(*) from Customer_Money where je < 0").toInt(), 5);
+}
+
+// A member's card topped up, repairs settled from the card or in cash and beauty bills paid
+// from it, each on a day of its own: the money lists of that day count the money that came
+// in, never what the card paid, and over the days they hold the top-ups and the cash.
+TEST_P(DepositCashTest, MoneyListsCountACardsTopUpNotWhatItPays) {
+  MutableParams().PrefixCZ = "CZ";  // the top-ups' numbers, which the beauty receipts leave out
+  conn().Exec("insert into CustomerMember (code_id, up_dm, kh, khmc, yck, sel_nouse, Del) values "
+              "(1, 'Z1', 'K1', '粤A1', 0, '0', '0')");
+  struct Case {
+    const char* what;
+    const char* topUp;       // paid in cash onto the card, or null
+    const char* cardRepair;  // a repair order settled from the card, or null
+    const char* cashRepair;  // a repair order settled in cash, or null
+    const char *beautyCash, *beautyCard;  // a beauty bill's payment, or null
+    const char *repairTotal, *beautyTotal, *net;
+    const char* repairRows;  // the repair section's rows, after the date
+  } cases[] = {
+      {"a top-up", "300", nullptr, nullptr, nullptr, nullptr, "￥0.00", "￥0.00", "￥300.00", ""},
+      {"a repair from the card", nullptr, "100", nullptr, nullptr, nullptr, "￥0.00", "￥0.00", "￥0.00",
+       "粤A1 车主 充值卡 0.00"},
+      {"a repair in cash", nullptr, nullptr, "80", nullptr, nullptr, "￥80.00", "￥0.00", "￥80.00", "粤A1 车主 现金 80.00"},
+      {"a beauty bill from the card", nullptr, nullptr, nullptr, nullptr, "50", "￥0.00", "￥0.00", "￥0.00", ""},
+      {"a beauty bill part cash, part card", nullptr, nullptr, nullptr, "20", "30", "￥0.00", "￥20.00", "￥20.00", ""},
+      {"all on one day", "200", "120", "50.5", "10", "40", "￥50.50", "￥10.00", "￥260.50",
+       "粤A1 车主 充值卡 0.00|粤A1 车主 现金 50.50"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ++n;
+    const QDate day(2011, 7, n);
+    const QString date = day.toString("yyyy-MM-dd");
+    if (c.topUp) {
+      khgl::TopUpInput in;
+      in.memberCode = "Z1", in.cardNo = "K1", in.date = date, in.handler = "admin";
+      in.paid = in.cash = Decimal::ParseOr0(c.topUp);
+      khgl::SaveTopUp(conn(), in);
+    }
+    int repairs = 0;
+    for (const auto& [amount, method] : {std::pair{c.cardRepair, "充值卡"}, std::pair{c.cashRepair, "现金"}}) {
+      if (!amount) continue;
+      const QString code = QString("WX-%1-%2").arg(n).arg(++repairs);
+      conn().Exec("insert into Repair (car_code, car_bs, khmc, cphm, wgrq, W_yfje, W_sqje) values "
+                  "(:c, '2', '车主', '粤A1', :d, :a, :a)",
+                  {{"c", code}, {"d", date}, {"a", Decimal::ParseOr0(amount)}});
+      cwgl::SettleInput in;
+      in.ledger = Ledger::Repair;
+      in.partyName = "车主";
+      in.bills = {code};
+      in.D = in.P = Decimal::ParseOr0(amount);
+      in.date = date, in.method = method, in.payee = "admin", in.period = "20110105", in.maker = "admin";
+      if (QString(method) == "充值卡") in.cardNo = "K1";
+      ASSERT_FALSE(cwgl::Settle(conn(), in).code.isEmpty());
+    }
+    if (c.beautyCash || c.beautyCard)
+      conn().Exec("insert into Sales_Bill_History (updm_khid, rq, car_code, sel_old, B_rmb, B_czjk) values "
+                  "('Z1', :d, :c, '0', :cash, :card)",
+                  {{"d", date}, {"c", QString("LS-%1").arg(n)}, {"cash", Decimal::ParseOr0(c.beautyCash)},
+                   {"card", Decimal::ParseOr0(c.beautyCard)}});
+    const auto totals = LedgerTotals(day, day);
+    const auto total = [&](const char* caption) { return totals.value(caption).toStdString(); };
+    EXPECT_EQ(total("维修收入总金额:"), c.repairTotal);
+    EXPECT_EQ(total("美容收入总金额:"), c.beautyTotal);
+    EXPECT_EQ(total("充值收入总金额:"), ("￥" + Decimal::ParseOr0(c.topUp).ToString(2)).toStdString());
+    EXPECT_EQ(total("收支合计总金额:"), c.net);
+    QString rows;
+    for (const QString& row : QString(c.repairRows).split('|', Qt::SkipEmptyParts)) rows += date + " " + row + "\n";
+    EXPECT_EQ(total("[维修收入]"), rows.toStdString());
+    const std::string net = QString(c.net).mid(1).toStdString();
+    EXPECT_EQ(ReportTotal(DetailList::ByItem, day, day), net);
+    EXPECT_EQ(ReportTotal(DetailList::ByMethod, day, day), net);
+  }
+  // Over the days: 500 topped up, 130.50 of repairs and 30 of beauty paid in cash.
+  EXPECT_EQ(LedgerTotals(QDate(2011, 7, 1), QDate(2011, 7, 6)).value("收支合计总金额:").toStdString(), "￥660.50");
+  EXPECT_EQ(ReportTotal(DetailList::ByItem, QDate(2011, 7, 1), QDate(2011, 7, 6)), "660.50");
+  EXPECT_EQ(ReportTotal(DetailList::ByMethod, QDate(2011, 7, 1), QDate(2011, 7, 6)), "660.50");
+  EXPECT_EQ(Decimal::FromVariant(conn().Scalar("select yck from CustomerMember where kh = 'K1'")).ToString(2), "280.00");
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, DepositCashTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);

@@ -71,11 +71,12 @@ TEST_P(DetailListsTest, ListsByItemAndByMethodWithSubtotals) {
   EXPECT_EQ(headings, (QStringList{"[销售收款]", "[美容收款]", "[会员充值]", "[其他收入]", "[进货付款]", "[其他支出]"}));
   EXPECT_EQ(q.RecordCount(), 6 + 20 + 6 + 1);
   EXPECT_EQ(first.count("小计"), 6);
-  // 25.5 + 141.25 + 175 + 520 - 300 - 120.
+  // 25.5 + 136.25 + 175 + 520 - 300 - 120: the 5 a beauty bill took off the member's card
+  // is listed under the card but came in with the card's top-up.
   EXPECT_EQ(first.last(), "合计");
-  EXPECT_EQ(Last(q, "je"), Decimal::ParseOr0("441.75"));
+  EXPECT_EQ(Last(q, "je"), Decimal::ParseOr0("436.75"));
   const int beautySub = first.indexOf("小计", first.indexOf("[美容收款]"));
-  EXPECT_EQ(Decimal::FromVariant(q.Value(beautySub, q.FieldIndex("je"))), Decimal::ParseOr0("141.25"));
+  EXPECT_EQ(Decimal::FromVariant(q.Value(beautySub, q.FieldIndex("je"))), Decimal::ParseOr0("136.25"));
 
   RunDetailList(q, DetailList::ByMethod, "2011-01-01", "2011-01-31", {});
   EXPECT_EQ(q.FieldNames(), DetailListColumns(DetailList::ByMethod));
@@ -87,7 +88,8 @@ TEST_P(DetailListsTest, ListsByItemAndByMethodWithSubtotals) {
   EXPECT_EQ(Decimal::FromVariant(q.Value(cashSub, q.FieldIndex("je"))), Decimal::ParseOr0("182.75"));
   EXPECT_EQ(lbmc.count("小计"), 9);
   EXPECT_EQ(q.RecordCount(), 9 + 20 + 9 + 1);
-  EXPECT_EQ(Last(q, "je"), Decimal::ParseOr0("441.75"));
+  EXPECT_EQ(Decimal::FromVariant(q.Value(lbmc.indexOf("小计", lbmc.indexOf("充值卡")), q.FieldIndex("je"))), Decimal());
+  EXPECT_EQ(Last(q, "je"), Decimal::ParseOr0("436.75"));
   const QStringList sm = Column(q, "sm");
   EXPECT_EQ(sm[cash + 1], "美容收款");  // by date: the bill of the 7th first
 }
@@ -108,8 +110,8 @@ TEST_P(DetailListsTest, SettlementsOfTheLastDayAreMovements) {
   in.period = "20110131";
   ASSERT_NE(cwgl::Settle(c, in).headId, 0);
   vcl::Query q(c);
-  for (auto [from, to, total] : {std::tuple{"2011-01-01", "2011-01-31", "541.75"}, std::tuple{"2011-01-31", "", "100"},
-                                 std::tuple{"", "2011-01-31", "541.75"}}) {
+  for (auto [from, to, total] : {std::tuple{"2011-01-01", "2011-01-31", "536.75"}, std::tuple{"2011-01-31", "", "100"},
+                                 std::tuple{"", "2011-01-31", "536.75"}}) {
     SCOPED_TRACE(std::string(from) + ".." + to);
     for (DetailList w : {DetailList::ByItem, DetailList::ByMethod}) {
       RunDetailList(q, w, from, to, {});

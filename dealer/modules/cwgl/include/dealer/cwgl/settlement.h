@@ -161,6 +161,12 @@ inline const QString kSettledDebtSql = QStringLiteral("C_bcjk_hj + ") + kSettlem
 // as deposit is. The cash-flow lists read sales heads through this, rounded to the fen.
 inline constexpr char kSalesSettledMoneySql[] = "C_bcjk_hj + yck_je";
 
+// The money a repair settlement head took in. A head paid from a member's stored-value card
+// (`card_kbh` names the card) took the whole of `C_bcjk_hj` off the card: that money came in
+// when the card was topped up, and the top-ups are counted as such. The cash-flow lists read
+// repair heads through this.
+inline constexpr char kRepairSettledMoneySql[] = "case when card_kbh <> '' then 0 else C_bcjk_hj end";
+
 // The money of the customer file's deposit top-ups (`Customer_Money`, negative: paid back)
 // is sales money too: the cash-flow lists read its rows beside the sales heads, under this
 // method, the day each was paid.

@@ -60,9 +60,18 @@ void DeletePartner(vcl::Connection& conn, PartnerKind kind, const QString& id);
 // Deletes every row of `table` (Customer, Supplier or CustomerMember) of one import batch.
 int DeleteImportBatch(vcl::Connection& conn, const QString& table, const QString& batch);
 
-// Adds to a customer's stored prepayment; returns the stored amount after it, nothing when
-// the customer is gone (deleted on another workstation).
-std::optional<Decimal> AddPrepayment(vcl::Connection& conn, const QString& id, Decimal added);
+// Adds to a customer's stored prepayment (a negative amount pays some of it back) and
+// records the money. A pay-back never takes the prepayment below zero: the balance is tested
+// in the update itself, so that two stations paying back at once cannot both take the same
+// money.
+struct PrepaymentResult {
+  enum Outcome { Done, Gone, Short };
+  Outcome outcome = Gone;  // Gone: the customer was deleted on another workstation
+  Decimal stored;          // Done: the prepayment after it; Short: the prepayment it exceeded
+};
+PrepaymentResult AddPrepayment(vcl::Connection& conn, const QString& id, Decimal added);
+// The refusal of a pay-back greater than the prepayment `stored`.
+QString PrepaymentShortText(Decimal stored);
 
 // Member code of a new member: the highest code_id + 1 (1 for an empty table) and
 // "Z" + that number. Call inside the transaction that inserts the member; the member

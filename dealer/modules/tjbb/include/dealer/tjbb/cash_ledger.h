@@ -1,6 +1,8 @@
 // "资金流水帐": every movement of money in a period as a fixed-width text cash book, in
 // seven sections (sales, repair, beauty and top-up receipts, other income, purchase
 // payments, other expense), each with its subtotal, and a summary with the net result.
+// What a customer's stored deposit or a member's stored-value card paid brought no money in
+// (the deposit's or the card's top-up did): such a payment counts 0.
 #pragma once
 #include <array>
 
