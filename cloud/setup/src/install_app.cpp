@@ -552,6 +552,10 @@ bool CInstallApp::StartFlow() {
   // start a second installer that shows anything): the flow runs without a window.
   const bool window = !run_.options.silent || HasDisplay();
   if (window) {
+    // A silent run must not end at a display that has gone (a closed forwarded session): its
+    // hidden window then lives off screen, still found by a second installer.
+    if (run_.options.silent && std::getenv("QT_QPA_PLATFORM") == nullptr)
+      setenv("QT_QPA_PLATFORM", "xcb;wayland;offscreen", 0);
     win::EnsureGui();
     skin_.CreateFonts();
   }
