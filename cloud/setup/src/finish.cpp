@@ -26,7 +26,7 @@ bool RunProgram(const std::wstring& commandLine) {
   return true;
 }
 
-void FinishInstall(const CInstallSteps& steps, const InstallRun& run) {
+bool FinishInstall(const CInstallSteps& steps, const InstallRun& run) {
   std::wstring p = L"\"" + steps.clientProgramPath + L"\"";
   const std::wstring q = p;
   std::wstring r;
@@ -56,13 +56,14 @@ void FinishInstall(const CInstallSteps& steps, const InstallRun& run) {
     p += L" /renametip";
     r = L"/renametip";
   }
-  if (runValue) WriteRunValue(steps);
+  const bool recorded = !runValue || WriteRunValue(steps);
   if (start && !HasDisplay()) {
     // The client is a desktop program: without a display it could only fail.
     std::fprintf(stderr, "Install: no display, so skydesk was not started; it starts at the next login or by hand.\n");
     start = false;
   }
   if (start && !ShellExecAsUser(q, r, 10)) RunProgram(p);
+  return recorded;
 }
 
 }  // namespace setup

@@ -125,16 +125,20 @@ void CInstallWorker::Prepare(bool unpack) {
 void CInstallWorker::Install() {
   // The client was stopped and its mutex taken by the start steps (5124) before the unpack.
   if (Callback() == nullptr) return;
+  problems_ = kProblemNone;
   for (int counter = 0; counter < 100;) {
     counter += 2;
     IInstallCallback* callback = Callback();
     if (callback) callback->OnProgress(counter);
     switch (counter) {
-      case 30:
-        if (callback) callback->OnShellRegistered(RegisterShellModules(steps_));
+      case 30: {
+        const bool registered = RegisterShellModules(steps_);
+        if (!registered) problems_ |= kProblemModules;
+        if (callback) callback->OnShellRegistered(registered ? 1 : 0);
         break;
+      }
       case 50:
-        WriteInstallRecords(steps_, run_);
+        problems_ |= WriteInstallRecords(steps_, run_);
         unpacker_.ReleaseUnpacker();
         if (callback) callback->OnRecordsWritten();
         break;
@@ -142,7 +146,8 @@ void CInstallWorker::Install() {
         RunOldUninstaller(steps_);
         break;
       case 100:
-        FinishInstall(steps_, run_);
+        if (!FinishInstall(steps_, run_)) problems_ |= kProblemRecords;
+        // Read by the flow on the report that follows.
         if (callback) callback->OnInstallComplete();
         break;
       default:
@@ -395,8 +400,18 @@ bool CInstallFlow::Dispatch(const MSG& msg) {
       return true;
     case kMsgInstallComplete:
       finished_ = true;
-      if (silent || openAfterBox) PostCloseSoon();
-      else if (view_) view_->ShowFinished();
+      // A step that failed keeps the window open on the finish page, which says what is
+      // missing, although the open-after box would close it; a silent run tells it by its
+      // exit code and on the error stream.
+      problems_ = app_.Worker().Problems();
+      if (silent) {
+        if (problems_ != kProblemNone) ReportProblems(problems_);
+        PostCloseSoon();
+      } else if (openAfterBox && problems_ == kProblemNone) {
+        PostCloseSoon();
+      } else if (view_) {
+        view_->ShowFinished(problems_);
+      }
       return true;
     case kMsgStartStepsDone:
       app_.Worker().Post(kMsgPrepare, kPrepareUnpack);
@@ -404,6 +419,19 @@ bool CInstallFlow::Dispatch(const MSG& msg) {
     default:
       return false;
   }
+}
+
+void CInstallFlow::ReportProblems(unsigned problems) {
+  static const struct {
+    unsigned problem;
+    const char* text;
+  } kNotes[] = {
+      {kProblemRecords, "the install records (Uninstall, App Paths or Run entry) could not be written"},
+      {kProblemLinks, "the start menu or desktop links could not be made"},
+      {kProblemModules, "a file manager module could not be registered"},
+  };
+  for (const auto& note : kNotes)
+    if ((problems & note.problem) != 0) std::fprintf(stderr, "Install: the family is installed, but %s.\n", note.text);
 }
 
 void CInstallFlow::OnClose() { Close(); }
@@ -462,6 +490,9 @@ bool CInstallApp::Init(const std::vector<std::wstring>& arguments, const std::ws
       COPYDATASTRUCT data{0, sizeof path, path};
       DWORD_PTR result = 0;
       SendMessageTimeoutW(other, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_NORMAL, 2000, &result);
+    } else {
+      // The running one has no window to show (a silent run without a display).
+      std::fprintf(stderr, "Install: another installer is running; this one ends.\n");
     }
     return false;
   }
@@ -516,17 +547,28 @@ bool CInstallApp::StartFlow() {
   PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
   mainThread_ = GetCurrentThreadId();
   flow_ = std::make_unique<CInstallFlow>(*this);
-  if (!run_.options.silent) skin_.CreateFonts();
+  // A silent run keeps its window hidden: a second installer finds it by its caption and
+  // hands over, and the window shows itself then. Without a display nobody could see it (nor
+  // start a second installer that shows anything): the flow runs without a window.
+  const bool window = !run_.options.silent || HasDisplay();
+  if (window) {
+    // A silent run must not end at a display that has gone (a closed forwarded session): its
+    // hidden window then lives off screen, still found by a second installer.
+    if (run_.options.silent && std::getenv("QT_QPA_PLATFORM") == nullptr)
+      setenv("QT_QPA_PLATFORM", "xcb;wayland;offscreen", 0);
+    win::EnsureGui();
+    skin_.CreateFonts();
+  }
   flowAlive_ = true;
   worker_.Start();
   worker_.SetCallback(this);
-  if (run_.options.silent) {
+  if (!window) {
     flow_->OnInitDialog();
     return true;
   }
   window_ = std::make_unique<CMainDlg>(*this, *flow_);
   if (window_->CreateDialog() == nullptr) return false;
-  window_->ShowWindow(true, true);
+  if (!run_.options.silent) window_->ShowWindow(true, true);
   return true;
 }
 
@@ -579,8 +621,10 @@ int CInstallApp::FinishRun() {
   worker_.Join();
   const int outcome = flow_ ? flow_->Outcome() : kOutcomeCancel;
   SendPing(PingUrl(outcome));
-  // A silent run has only its exit code to tell a failed install by.
+  // A silent run has only its exit code to tell a failed install by, or one whose files are
+  // in place while a later step failed.
   if (run_.options.silent && outcome == kOutcomeFailed) return 1;
+  if (run_.options.silent && flow_ && flow_->Problems() != kProblemNone) return kExitStepsFailed;
   return loopResult_;
 }
 

@@ -32,6 +32,13 @@ constexpr wchar_t kStrUpgrading[] = L"正在升级Vexa云盘......";            
 constexpr wchar_t kStrOtherInstaller[] =
     L"已经有Vexa云盘的安装程序正在运行，\r\n请先结束正在运行的安装程序。";  // 149
 constexpr wchar_t kStrFinished[] = L"完成";
+// The finish page after a step that failed once the files were in place.
+constexpr wchar_t kStrFinishedWithProblems[] = L"安装已完成，但有步骤未成功";
+constexpr wchar_t kStrProblemsHead[] = L"Vexa云盘的文件已安装，但以下步骤未能完成：";
+constexpr wchar_t kStrProblemRecords[] = L"安装记录无法写入：Vexa云盘可能无法正常启动，也可能无法卸载。";
+constexpr wchar_t kStrProblemLinks[] = L"快捷方式无法创建：桌面和开始菜单中可能没有Vexa云盘。";
+constexpr wchar_t kStrProblemModules[] = L"文件管理器扩展无法注册：右键菜单和文件状态图标可能不会显示。";
+constexpr wchar_t kStrProblemsTail[] = L"请检查后重新安装。";
 constexpr UINT kBrowseForComputer = 0x1000;  // BIF_BROWSEFORCOMPUTER
 
 constexpr COLORREF kWhite = RGB(255, 255, 255);
@@ -483,7 +490,19 @@ void CMainDlg::ShowFailed(bool writeFailed) {
   Repaint();
 }
 
-void CMainDlg::ShowFinished() {
+namespace {
+
+std::wstring ProblemsText(unsigned problems) {
+  std::wstring text = kStrProblemsHead;
+  for (auto [problem, line] : {std::pair{kProblemRecords, kStrProblemRecords}, std::pair{kProblemLinks, kStrProblemLinks},
+                               std::pair{kProblemModules, kStrProblemModules}})
+    if ((problems & problem) != 0) text += std::wstring(L"\n· ") + line;
+  return text + L"\n" + kStrProblemsTail;
+}
+
+}  // namespace
+
+void CMainDlg::ShowFinished(unsigned problems) {
   ShowAgreementRow(false);
   ShowFolderRow(false);
   EnableWindow(closeButton_, TRUE);
@@ -493,7 +512,10 @@ void CMainDlg::ShowFinished() {
   SetMainButtonText(kStrFinished);
   if (progress_.GetHWND()) ::ShowWindow(progress_, SW_HIDE);
   Show(kIdStatusLine, false);
+  if (problems != kProblemNone) ShowMessageLine(kStrFinishedWithProblems, kOrange);
   Repaint();
+  // The page says that something failed; the box says what, and what it means.
+  if (problems != kProblemNone) UIMessageBox(m_hWnd, ProblemsText(problems).c_str(), kProductName, MB_ICONWARNING);
 }
 
 void CMainDlg::SetProgress(int percent) {

@@ -49,8 +49,9 @@ std::wstring ReadStringValue(HKEY root, const wchar_t* key, const wchar_t* name,
   return buffer.data();
 }
 
-void WriteStringValue(HKEY root, const wchar_t* key, const wchar_t* name, const std::wstring& value) {
-  SHSetValueW(root, key, name, REG_SZ, value.c_str(), static_cast<DWORD>(value.size() * sizeof(wchar_t)));
+bool WriteStringValue(HKEY root, const wchar_t* key, const wchar_t* name, const std::wstring& value) {
+  return SHSetValueW(root, key, name, REG_SZ, value.c_str(), static_cast<DWORD>(value.size() * sizeof(wchar_t))) ==
+         ERROR_SUCCESS;
 }
 
 void StopClient(const CInstallSteps& steps) {
@@ -105,15 +106,18 @@ bool UnregisterShellModule(const CInstallSteps& steps, const std::wstring& name)
   return RunModuleRegistration(steps, name, false);
 }
 
-int RegisterShellModules(const CInstallSteps& steps) {
+bool RegisterShellModules(const CInstallSteps& steps) {
   // One build of each module: this platform has no 32-bit shell beside a 64-bit one. Beside
   // the menu the overlays and the cloud bar, which nothing else registers: a fresh install
-  // shows all three in the file manager.
-  for (const wchar_t* name : kShellModules) RegisterShellModule(steps, name);
-  return 1;
+  // shows all three in the file manager. A module the payload did not carry is not a failed
+  // registration; one that is there and stays unregistered is, and the user is told.
+  bool registered = true;
+  for (const wchar_t* name : kShellModules)
+    if (FileExists(JoinPath(steps.currentInstallFolder, name)) && !RegisterShellModule(steps, name)) registered = false;
+  return registered;
 }
 
-void WriteShortcuts(const CInstallSteps& steps, const InstallRun& run) {
+bool WriteShortcuts(const CInstallSteps& steps, const InstallRun& run) {
   bool startMenu = false, desktop = false;
   const std::wstring linkName = std::wstring(steps.productName) + L".desktop";
   if (steps.installState == kNotInstalled) {
@@ -137,21 +141,25 @@ void WriteShortcuts(const CInstallSteps& steps, const InstallRun& run) {
     if (!SamePath(ReadLinkTarget(newDesktop), steps.clientProgramPath)) desktop = true;
   }
   const std::wstring icon = JoinPath(steps.currentInstallFolder, kClientIcon);
-  if (startMenu && CreateFolderTree(steps.startMenuFolder)) {
-    CreateLinkFile(steps.clientProgramPath, JoinPath(steps.startMenuFolder, linkName), {}, icon);
-    CreateLinkFile(JoinPath(steps.currentInstallFolder, kUninstaller),
-                   JoinPath(steps.startMenuFolder, L"卸载" + linkName), {}, icon);
+  bool written = true;
+  if (startMenu) {
+    // Both links are tried, so that one that can be made is there whatever became of the other.
+    const bool folder = CreateFolderTree(steps.startMenuFolder);
+    const bool client = folder && CreateLinkFile(steps.clientProgramPath, JoinPath(steps.startMenuFolder, linkName), {}, icon);
+    const bool uninstaller = folder && CreateLinkFile(JoinPath(steps.currentInstallFolder, kUninstaller),
+                                                      JoinPath(steps.startMenuFolder, L"卸载" + linkName), {}, icon);
+    written = client && uninstaller;
   }
-  if (!desktop) return;
-  const std::wstring desktopLink = JoinPath(steps.desktopFolder, linkName);
-  if (!SamePath(ReadLinkTarget(desktopLink), steps.clientProgramPath) && CreateFolderTree(steps.desktopFolder))
-    CreateLinkFile(steps.clientProgramPath, desktopLink, {}, icon);
   // No taskbar pin or quick-launch folder exists on this desktop: the desktop link is
   // the last one.
   (void)run;
+  if (!desktop) return written;
+  const std::wstring desktopLink = JoinPath(steps.desktopFolder, linkName);
+  if (SamePath(ReadLinkTarget(desktopLink), steps.clientProgramPath)) return written;
+  return CreateFolderTree(steps.desktopFolder) && CreateLinkFile(steps.clientProgramPath, desktopLink, {}, icon) && written;
 }
 
-void WriteUninstallEntry(const CInstallSteps& steps, const InstallRun& run) {
+bool WriteUninstallEntry(const CInstallSteps& steps, const InstallRun& run) {
   SHDeleteKeyW(HKEY_LOCAL_MACHINE, kUninstallKey);
   const std::wstring about = ReadStringValue(HKEY_LOCAL_MACHINE, kSettingsKey, L"AboutUrl", 2048);
   const struct {
@@ -169,36 +177,42 @@ void WriteUninstallEntry(const CInstallSteps& steps, const InstallRun& run) {
       {L"pid", run.options.partnerId},
       {L"mid", run.machineId},
   };
-  for (const auto& v : values) WriteStringValue(HKEY_LOCAL_MACHINE, kUninstallKey, v.name, v.value);
+  bool written = true;
+  for (const auto& v : values) written = WriteStringValue(HKEY_LOCAL_MACHINE, kUninstallKey, v.name, v.value) && written;
+  return written;
 }
 
-void WriteAppPaths(const CInstallSteps& steps) {
-  WriteStringValue(HKEY_LOCAL_MACHINE, kAppPathsClient, nullptr, steps.clientProgramPath);
-  WriteStringValue(HKEY_LOCAL_MACHINE, kAppPathsClient, L"Path", steps.currentInstallFolder);
+bool WriteAppPaths(const CInstallSteps& steps) {
+  bool written = WriteStringValue(HKEY_LOCAL_MACHINE, kAppPathsClient, nullptr, steps.clientProgramPath);
+  written = WriteStringValue(HKEY_LOCAL_MACHINE, kAppPathsClient, L"Path", steps.currentInstallFolder) && written;
   const std::wstring p = ReadStringValue(HKEY_LOCAL_MACHINE, kAppPathsOldClient, nullptr, 260);
   const std::wstring n = p.substr(p.find_last_of(L'/') + 1);
   const bool current = !p.empty() && p[0] == L'/' && FileExists(p) && !n.empty() && n != kClientProgram &&
                        CompareDottedVersion(FileVersionText(p), L"1.8.7.1190") >= 0;
-  if (current) return;
-  WriteStringValue(HKEY_LOCAL_MACHINE, kAppPathsOldClient, nullptr, steps.clientProgramPath);
-  WriteStringValue(HKEY_LOCAL_MACHINE, kAppPathsOldClient, L"Path", steps.currentInstallFolder);
+  if (current) return written;
+  written = WriteStringValue(HKEY_LOCAL_MACHINE, kAppPathsOldClient, nullptr, steps.clientProgramPath) && written;
+  return WriteStringValue(HKEY_LOCAL_MACHINE, kAppPathsOldClient, L"Path", steps.currentInstallFolder) && written;
 }
 
 bool AddPlayerFirewallException(const CInstallSteps&) { return false; }
 
-void WriteInstallRecords(const CInstallSteps& steps, const InstallRun& run) {
-  WriteShortcuts(steps, run);
-  WriteUninstallEntry(steps, run);
-  WriteAppPaths(steps);
+unsigned WriteInstallRecords(const CInstallSteps& steps, const InstallRun& run) {
+  unsigned problems = kProblemNone;
+  if (!WriteShortcuts(steps, run)) problems |= kProblemLinks;
+  // Both entries are tried, whatever became of the other.
+  const bool uninstallEntry = WriteUninstallEntry(steps, run);
+  if (!WriteAppPaths(steps) || !uninstallEntry) problems |= kProblemRecords;
+  // No firewall on this platform: its false is no failure.
   AddPlayerFirewallException(steps);
+  return problems;
 }
 
 void UnregisterShellModules(const CInstallSteps& steps) {
   for (const wchar_t* name : kShellModules) UnregisterShellModule(steps, name);
 }
 
-void WriteRunValue(const CInstallSteps& steps) {
-  WriteStringValue(HKEY_CURRENT_USER, kRunKey, L"Vexacloud", Quoted(steps.clientProgramPath) + L" /autostart");
+bool WriteRunValue(const CInstallSteps& steps) {
+  return WriteStringValue(HKEY_CURRENT_USER, kRunKey, L"Vexacloud", Quoted(steps.clientProgramPath) + L" /autostart");
 }
 
 void RunOldUninstaller(const CInstallSteps& steps) {

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <functional>
 #include <thread>
 
 #include "setup/helpers.h"
@@ -116,6 +117,30 @@ TEST(InstallRun, SilentInstallUnpacksRecordsRegistersPingsAndStartsTheClient) {
   EXPECT_TRUE(HasField(pings[0], "pid=p&x=1")) << pings[0];  // one value, not a parameter
   EXPECT_TRUE(HasField(pings[0], "silent=1")) << pings[0];
   EXPECT_TRUE(HasField(pings[0], "ver=2.1.0.1")) << pings[0];
+}
+
+// A silent install whose files are in place while a later step failed used to end with 0,
+// as a whole install does: whoever ran it could not tell. It ends with its own code now, each
+// failed step said on the error stream, and the files stay.
+TEST(InstallRun, SilentInstallWhoseLaterStepFailsKeepsTheFilesAndEndsWithItsOwnCode) {
+  // (A registry that refuses writes from the start counts as missing rights and ends the run
+  // before anything is installed; the window's test breaks it once the window is open.)
+  const struct {
+    const char* name;
+    std::function<void(SetupTree&)> brk;
+  } cases[] = {
+      {"links", [](SetupTree& t) { t.BreakDesktopFolder(); }},
+      {"modules", [](SetupTree& t) { t.BreakModuleRegistration(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Installed run;
+    run.Prepare(2);
+    c.brk(run.tree);
+    EXPECT_EQ(RunInstall({L"/S", L"/D=" + Wide(run.target), L"/silentrun=0"}), kExitStepsFailed);
+    EXPECT_TRUE(ReadBytes(run.target / "skydesk") == ReadBytes(run.tree.Family() / "skydesk"));
+    EXPECT_EQ(Value(kUninstallKey, L"InstallLocation"), Wide(run.target));  // the other steps were done
+  }
 }
 
 TEST(InstallRun, UpgradeReplacesTheClientInUseAndStartsItWithAutostart) {

@@ -212,6 +212,7 @@ SetupTree::SetupTree() {
 }
 
 SetupTree::~SetupTree() {
+  ThawRegistry();
   if (serverThread_.joinable()) {
     server_.stop();
     serverThread_.join();
@@ -259,6 +260,29 @@ void SetupTree::RegisterBaseCabinet() {
   ASSERT_EQ(std::system(command.c_str()), 0);
   cabinet_ = ReadBytes(cab);
   setup::RegisterResource(setup::kBaseCabinetName, setup::kCabinetType, cabinet_.data(), cabinet_.size());
+}
+
+void SetupTree::BreakModuleRegistration() {
+  WriteBytes(root_ / "bin" / "regsvr32", "#!/bin/sh\necho \"$@\" >> \"$SETUP_REGSVR_RECORD\"\nexit 1\n");
+  fs::permissions(root_ / "bin" / "regsvr32", fs::perms::owner_all);
+}
+
+void SetupTree::BreakDesktopFolder() {
+  fs::remove_all(Desktop());
+  WriteBytes(Desktop(), "a file where the desktop folder would be");
+}
+
+bool SetupTree::FreezeRegistry() {
+  const fs::path hives = root_ / "config" / "registry";
+  fs::create_directories(hives);
+  frozen_ = std::system(("chattr +i " + Quote(hives) + " 2>/dev/null").c_str()) == 0;
+  return frozen_;
+}
+
+void SetupTree::ThawRegistry() {
+  if (!frozen_) return;
+  std::system(("chattr -i " + Quote(root_ / "config" / "registry")).c_str());
+  frozen_ = false;
 }
 
 void SetupTree::StartPingServer() {

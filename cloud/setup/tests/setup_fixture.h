@@ -78,6 +78,15 @@ class SetupTree {
   void RegisterPayloadBytes(std::string bytes);
   void RegisterBaseCabinet();
 
+  // Faults of the steps after the unpack. The regsvr32 on the PATH fails (and the test
+  // family's module cannot register itself); the desktop folder is a file, so that its link
+  // cannot be made; the registry hives are made immutable, so that reads work and every write
+  // fails (false where the file system has no immutable flag; the tree lifts it at its end).
+  void BreakModuleRegistration();
+  void BreakDesktopFolder();
+  bool FreezeRegistry();
+  void ThawRegistry();
+
   // Statistics server on loopback; Install's setting points at it.
   void StartPingServer();
   std::vector<std::string> Pings();
@@ -86,6 +95,7 @@ class SetupTree {
   fs::path root_;
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
   std::string payload_, cabinet_;
+  bool frozen_ = false;
   httplib::Server server_;
   std::thread serverThread_;
   std::mutex pingLock_;

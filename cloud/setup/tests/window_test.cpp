@@ -632,6 +632,58 @@ TEST(InstallWindow, AFolderThatRefusesTheFilesIsBlamedAndNotThePayload) {
   EXPECT_TRUE(HasType(run.tree.Pings(), "installfail"));
 }
 
+// A step after the unpack that fails (the registry refuses the records, the desktop link
+// cannot be made, the file manager's modules stay unregistered) used to end on "完成" as if all
+// went well, and with the open-after box checked the window closed by itself. Now the window
+// stays on the finish page, which says that a step failed, and a box says which one and what
+// the user will miss; the installed files stay.
+TEST(InstallWindow, AStepThatFailsAfterTheUnpackIsToldOnTheFinishPage) {
+  const struct {
+    const char* name;
+    std::function<bool(SetupTree&)> brk;
+    const wchar_t* told;
+  } cases[] = {
+      {"records", [](SetupTree& t) { return t.FreezeRegistry(); }, L"安装记录无法写入"},
+      {"links", [](SetupTree& t) { return t.BreakDesktopFolder(), true; }, L"快捷方式无法创建"},
+      {"modules", [](SetupTree& t) { return t.BreakModuleRegistration(), true; }, L"文件管理器扩展无法注册"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WindowRun run;
+    run.Start();
+    ASSERT_TRUE(run.PumpUntil([&] { return run.Enabled(kIdMainButton); }));
+    if (!c.brk(run.tree)) {
+      std::printf("no immutable files on this file system: the records case is not run\n");
+      run.Click(kIdClose);
+      ASSERT_TRUE(run.Ended());
+      continue;
+    }
+    std::optional<MessageBoxCloser> box(std::in_place);
+    run.Click(kIdMainButton);  // the open-after box is checked
+    ASSERT_TRUE(run.PumpUntil([&] { return run.ended || Text(run.C(kIdMainButton)) == L"完成"; }));
+    ASSERT_FALSE(run.ended) << "the window closed as if every step had gone well";
+    // The box names the step that failed, and only that one.
+    const std::wstring told = box->Text();
+    box.reset();
+    EXPECT_TRUE(run.Visible(kIdMessageLine));
+    EXPECT_EQ(Text(run.C(kIdMessageLine)), L"安装已完成，但有步骤未成功");
+    EXPECT_NE(told.find(c.told), std::wstring::npos) << win::WideToUtf8(told);
+    for (const auto& other : cases) {
+      if (other.told != c.told) {
+        EXPECT_EQ(told.find(other.told), std::wstring::npos) << other.name;
+      }
+    }
+    run.Picture((std::string("8-finished-") + c.name).c_str());
+    // The family stays installed.
+    EXPECT_TRUE(ReadBytes(run.DefaultFolder() / "skydesk") == ReadBytes(run.tree.Family() / "skydesk"));
+    run.tree.ThawRegistry();
+    run.Click(kIdMainButton);
+    ASSERT_TRUE(run.Ended());
+    run.app->FinishRun();
+    EXPECT_TRUE(HasType(run.tree.Pings(), "install"));
+  }
+}
+
 TEST(InstallWindow, SecondInstallerOfTheSameFileBringsTheWindowForward) {
   WindowRun run;
   run.Start();
@@ -699,6 +751,54 @@ TEST(InstallWindow, ASecondInstallProcessHandsItsFileToTheOpenWindowAndEnds) {
     run.Click(kIdClose);
     ASSERT_TRUE(run.Ended());
   }
+}
+
+// A silent install has a window too, hidden: a second Install started meanwhile used to find
+// nothing and end without a word while the first went on unseen. Now it finds the hidden
+// window and hands over, the window shows itself, and the silent install goes on to its end.
+TEST(InstallWindow, ASilentInstallsHiddenWindowShowsItselfToASecondInstaller) {
+  WindowRun run;
+  run.program = win::Utf8ToWide(SETUP_INSTALL_PATH);  // the same file: no box, only the window
+  run.tree.MakeFamily(2, 0, 0, 0);
+  run.tree.RegisterPayload();
+  run.tree.RegisterBaseCabinet();
+  run.tree.StartPingServer();
+  RegisterSkinResources();
+  const fs::path target = run.tree.Root() / "silent" / "skydesk";
+  run.app = std::make_unique<CInstallApp>();
+  ASSERT_TRUE(run.app->Init({L"/S", L"/D=" + Wide(target), L"/silentrun=0"}, run.program));
+  ASSERT_EQ(run.app->PrepareRun(), 0);
+  ASSERT_TRUE(run.app->StartFlow());
+  ASSERT_NE(run.Dlg(), nullptr);
+  const HWND dlg = run.Dlg()->GetHWND();
+  EXPECT_FALSE(IsWindowVisible(dlg));
+
+  // The second installer, while the first has not taken one message of its loop yet: it is
+  // still at its start, so its handover cannot come too late.
+  const std::string program = SETUP_INSTALL_PATH, silent = "/S";
+  char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(silent.c_str()), nullptr};
+  pid_t second = -1;
+  ASSERT_EQ(posix_spawn(&second, program.c_str(), nullptr, nullptr, argv, environ), 0);
+  const bool handed = win::testing::WaitFor([] { return win::SentMessagesWaiting() == 1; }, std::chrono::seconds(30));
+  int status = 0;
+  bool ended = false;
+  const bool shown = handed && run.PumpUntil([&] {
+    if (!ended) ended = waitpid(second, &status, WNOHANG) == second;
+    return ended && IsWindowVisible(dlg) && GetForegroundWindow() == dlg;
+  });
+  if (!ended) {
+    kill(second, SIGKILL);
+    waitpid(second, nullptr, 0);
+  }
+  ASSERT_TRUE(handed) << "the second installer did not reach the silent one's window";
+  ASSERT_TRUE(shown) << (ended ? "the second installer ended" : "the second installer still ran");
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+  // The silent install goes on, shown, and closes at its end as a silent one does.
+  ASSERT_TRUE(run.Ended());
+  EXPECT_EQ(run.app->FinishRun(), 0);
+  EXPECT_TRUE(ReadBytes(target / "skydesk") == ReadBytes(run.tree.Family() / "skydesk"));
+  EXPECT_TRUE(HasType(run.tree.Pings(), "install"));
 }
 
 TEST(InstallWindow, TheChosenFolderGetsItsSkydeskFolder) {

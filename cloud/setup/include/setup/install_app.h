@@ -2,7 +2,8 @@
 // the worker thread that unpacks and runs the install steps with their progress
 // schedule, and the installer window's flow (CInstallFlow), which drives the worker by
 // thread messages and reads its reports. The flow is the window's logic without its
-// drawing: silent runs walk it without any widget.
+// drawing: a silent run keeps the window hidden (a second installer finds it and it shows
+// itself), and one without a display walks the flow without any window.
 //
 //   main thread                         worker thread
 //   flow: state 0 -> 5122 (0) check -->  the payload read through, nothing written
@@ -70,6 +71,10 @@ class IInstallCallback {
 // Posts to a thread, retrying while its queue does not exist yet; gives up after
 // kPostAttempts attempts 10 ms apart (a thread that never started).
 inline constexpr int kPostAttempts = 200;
+
+// The exit code of a silent run whose files were installed while a later step (records, links,
+// module registration) failed. The others: 1 a failed install, 2 no window, 3 a refused folder.
+inline constexpr int kExitStepsFailed = 4;
 bool PostToThread(DWORD thread, UINT message, WPARAM wParam, LPARAM lParam);
 
 class CInstallWorker {
@@ -91,6 +96,8 @@ class CInstallWorker {
   // The latest unpack failed although the payload reads back whole: the files could not be
   // written (the install folder refused them), the payload is not to blame.
   bool WriteFailed() const { return writeFailed_.load(); }
+  // The steps of the latest install sequence that failed (InstallProblem bits; read after 5137).
+  unsigned Problems() const { return problems_.load(); }
 
  private:
   void Loop();
@@ -111,6 +118,7 @@ class CInstallWorker {
   std::mutex preparedLock_;
   UnpackRecord prepared_;
   std::atomic<bool> writeFailed_{false};
+  std::atomic<unsigned> problems_{kProblemNone};
 };
 
 // The folder test of the options page.
@@ -132,8 +140,9 @@ std::wstring NormalizeInstallFolder(std::wstring folder);
 class CInstallApp;
 class CMainDlg;
 
-// What the flow asks of the installer window when it changes page. A silent run has no
-// window: its flow posts its own main-button presses and its close to the main thread.
+// What the flow asks of the installer window when it changes page. A silent run without a
+// display has no window: its flow posts its own main-button presses and its close to the
+// main thread.
 class IInstallView {
  public:
   virtual ~IInstallView() = default;
@@ -153,7 +162,8 @@ class IInstallView {
   // The preparation or the unpack failed; writeFailed: the payload is sound, its files could
   // not be written.
   virtual void ShowFailed(bool writeFailed) = 0;
-  virtual void ShowFinished() = 0;
+  // problems: the steps that failed (InstallProblem bits), said on the page; the files stay.
+  virtual void ShowFinished(unsigned problems) = 0;
   virtual void SetProgress(int percent) = 0;
   virtual void ScannerPrompt() = 0;
 };
@@ -173,6 +183,8 @@ class CInstallFlow {
   bool Dispatch(const MSG& message);
   int Outcome() const { return outcome_; }
   int LastProgress() const { return progress_; }
+  // The steps that failed in the install that finished (InstallProblem bits).
+  unsigned Problems() const { return problems_; }
   const InstallFolderCheck& FolderCheck() const { return check_; }
   InstallFolderCheck& FolderCheck() { return check_; }
   bool PreUnpacked() const { return preUnpacked_; }
@@ -189,6 +201,8 @@ class CInstallFlow {
   void Close();
   void PostPress();
   void PostCloseSoon();
+  // A silent run's failed steps, on the error stream.
+  static void ReportProblems(unsigned problems);
 
   CInstallApp& app_;
   IInstallView* view_ = nullptr;
@@ -210,6 +224,7 @@ class CInstallFlow {
   bool finished_ = false;
   bool closed_ = false;
   int progress_ = 0;
+  unsigned problems_ = kProblemNone;
   InstallFolderCheck check_;
 };
 

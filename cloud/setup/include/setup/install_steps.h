@@ -2,6 +2,8 @@
 // the install records (Uninstall and App Paths entries, links, skyshell's registration,
 // the Run value, the older edition's uninstaller) and the finishing step that starts
 // skydesk. All of them work on one CInstallSteps and report through results only.
+// A step that fails once the files are in place does not undo them: its problem
+// (InstallProblem) goes to the user, who is told what is missing.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -49,6 +51,14 @@ struct InstallRun {
   bool classesRootWritable = true;
 };
 
+// Install steps that failed after the family was unpacked (bits; the files stay installed).
+enum InstallProblem : unsigned {
+  kProblemNone = 0,
+  kProblemRecords = 1u << 0,  // Uninstall or App Paths entry, or the asked-for Run value
+  kProblemLinks = 1u << 1,    // a start-menu or desktop link
+  kProblemModules = 1u << 2,  // a file manager module of the install folder stays unregistered
+};
+
 enum InstallState : int { kNotInstalled = 0, kOlderInstalled = 1, kSameInstalled = 2, kNewerInstalled = 3 };
 
 struct CInstallSteps {
@@ -85,34 +95,41 @@ bool IsUsableTargetFolder(const std::wstring& path, bool* made = nullptr);
 
 // ---- records ----
 std::wstring ReadStringValue(HKEY root, const wchar_t* key, const wchar_t* name, DWORD maxBytes);
-void WriteStringValue(HKEY root, const wchar_t* key, const wchar_t* name, const std::wstring& value);
+// False when the hive refused the value.
+bool WriteStringValue(HKEY root, const wchar_t* key, const wchar_t* name, const std::wstring& value);
 // Ends this user's skydesk that runs from the install folder (or the default one): its
 // tray window is asked to close, then the process is ended. A skydesk elsewhere is not
 // the one being replaced and keeps running.
 void StopClient(const CInstallSteps& steps);
 void HoldClientMutex(CInstallSteps& steps);
 void ReleaseClientMutex(CInstallSteps& steps);
-int RegisterShellModules(const CInstallSteps& steps);
+// False when a module the install folder holds could not be registered (the others are
+// registered still).
+bool RegisterShellModules(const CInstallSteps& steps);
 bool RegisterShellModule(const CInstallSteps& steps, const std::wstring& name);
 // The uninstall's undoing of RegisterShellModules: "regsvr32 /u /s", else the module's own
 // DllInstall(FALSE) or DllUnregisterServer.
 bool UnregisterShellModule(const CInstallSteps& steps, const std::wstring& name);
 void UnregisterShellModules(const CInstallSteps& steps);
 bool RunAndWait(const std::wstring& commandLine);
-void WriteShortcuts(const CInstallSteps& steps, const InstallRun& run);
-void WriteUninstallEntry(const CInstallSteps& steps, const InstallRun& run);
-void WriteAppPaths(const CInstallSteps& steps);
+// Each false when a link or value that was due could not be written.
+bool WriteShortcuts(const CInstallSteps& steps, const InstallRun& run);
+bool WriteUninstallEntry(const CInstallSteps& steps, const InstallRun& run);
+bool WriteAppPaths(const CInstallSteps& steps);
 // There is no firewall object on this platform: false, nothing written.
 bool AddPlayerFirewallException(const CInstallSteps& steps);
-void WriteInstallRecords(const CInstallSteps& steps, const InstallRun& run);
-void WriteRunValue(const CInstallSteps& steps);
+// The links, the Uninstall and App Paths entries; the problems of those that failed.
+unsigned WriteInstallRecords(const CInstallSteps& steps, const InstallRun& run);
+bool WriteRunValue(const CInstallSteps& steps);
 // The older edition's uninstaller, unless it lies in the install folder: there it is the
 // uninstaller just installed (or the old one's name, now taken by it), which would remove the
 // family this install put there.
 void RunOldUninstaller(const CInstallSteps& steps);
 
 // ---- finishing ----
-void FinishInstall(const CInstallSteps& steps, const InstallRun& run);
+// False when the Run value was asked for and could not be written (the client is started
+// all the same).
+bool FinishInstall(const CInstallSteps& steps, const InstallRun& run);
 void SetShowIntroFlag();
 // There is no out-of-process shell to start a program as the desktop user: false.
 bool ShellExecAsUser(const std::wstring& file, const std::wstring& parameters, int show);

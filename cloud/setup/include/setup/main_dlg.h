@@ -60,7 +60,7 @@ class CMainDlg : public CWindowWnd, public IInstallView {
   void ShowReady() override;
   void ShowSpaceShort(const std::wstring& message) override;
   void ShowFailed(bool writeFailed) override;
-  void ShowFinished() override;
+  void ShowFinished(unsigned problems) override;
   void SetProgress(int percent) override;
   void ScannerPrompt() override;
 
