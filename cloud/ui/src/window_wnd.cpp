@@ -2,10 +2,20 @@
 
 #include <algorithm>
 
+#include "mfc/wnd.h"
 #include "ui/paint_manager.h"
 #include "ui/ui_theme.h"
 #include "win/error.h"
 #include "win/sync.h"
+
+namespace {
+
+// The wheel comes to the window under the pointer. A framework window there or among its
+// parents (a file or photo list) scrolls by it in its PreTranslateMessage, where the program's
+// main loop hands it on; its window procedure would only pass it up to the dialog unhandled.
+bool TakeLoopWheel(MSG& msg) { return msg.message == WM_MOUSEWHEEL && CWnd::WalkPreTranslateTree(nullptr, &msg); }
+
+}  // namespace
 
 CWindowWnd::CWindowWnd() : m_OldWndProc(DefWindowProcW) {}
 
@@ -157,7 +167,7 @@ bool CWindowWnd::ShowModal() {
       ::SetFocus(owner);
     }
     const bool key = msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST;
-    if (!(key && TakeModalKey(msg)) && !TranslateLoopMessage(&msg)) {
+    if (!(key && TakeModalKey(msg)) && !TakeLoopWheel(msg) && !TranslateLoopMessage(&msg)) {
       ::TranslateMessage(&msg);
       DispatchMessageW(&msg);
     }

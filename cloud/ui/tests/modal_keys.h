@@ -21,7 +21,7 @@ namespace uitest {
 
 // One key of a person's script at a modal window: the key, and what must hold once the run
 // has taken it (none: nothing is waited for). A key that ends the run waits for the window to
-// be gone, through a handle kept apart from the window's object. With Shift the Shift key is
+// be gone, through a handle kept apart from the window's object. With Shift or Ctrl that key is
 // held down from before the key until the run has taken it, as a person does.
 struct ModalKey {
   const char* what;
@@ -43,7 +43,7 @@ class ModalKeys {
     hand_.look = [this] { Look(); };
   }
   ~ModalKeys() {
-    ReleaseShift();
+    ReleaseModifiers();
     if (hand_.GetHWND() != nullptr) DestroyWindow(hand_.GetHWND());
   }
   ModalKeys(const ModalKeys&) = delete;
@@ -77,18 +77,29 @@ class ModalKeys {
     QKeyEvent e(type, key, modifiers);
     QApplication::sendEvent(widget, &e);
   }
-  // Shift comes up once the run has taken the key (the loop reads the keyboard's state when it
-  // takes the key: the timer comes only after the key's messages), even when the key ended the
-  // window: a held Shift would reach later tests.
-  void ReleaseShift() {
-    if (!shiftHeld_) return;
-    shiftHeld_ = false;
+  // The modifier keys a person holds for a key, with their virtual keys.
+  struct Modifier {
+    Qt::KeyboardModifier flag;
+    Qt::Key key;
+    int vk;
+  };
+  static constexpr Modifier kModifiers[] = {{Qt::ShiftModifier, Qt::Key_Shift, VK_SHIFT},
+                                            {Qt::ControlModifier, Qt::Key_Control, VK_CONTROL}};
+  // The held modifiers come up once the run has taken the key (the loop reads the keyboard's
+  // state when it takes the key: the timer comes only after the key's messages), even when the
+  // key ended the window: a held Shift or Ctrl would reach later tests.
+  void ReleaseModifiers() {
+    if (held_ == Qt::NoModifier) return;
+    const Qt::KeyboardModifiers held = std::exchange(held_, Qt::NoModifier);
     QPointer<QWidget> widget = window_ ? win::WidgetOf(window_()) : nullptr;
-    if (!widget.isNull()) Send(widget, QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier);
-    else win::PressKey(VK_SHIFT, false);
+    for (const Modifier& m : kModifiers) {
+      if ((held & m.flag) == 0) continue;
+      if (!widget.isNull()) Send(widget, QEvent::KeyRelease, m.key, Qt::NoModifier);
+      else win::PressKey(m.vk, false);
+    }
   }
   void Look() {
-    ReleaseShift();
+    ReleaseModifiers();
     if (waiting_ && !waiting_()) {
       if (std::chrono::steady_clock::now() < since_ + std::chrono::seconds(20)) return;
       KillTimer(hand_.GetHWND(), kLook);
@@ -108,11 +119,15 @@ class ModalKeys {
     QPointer<QWidget> widget = win::WidgetOf(window_());
     EXPECT_FALSE(widget.isNull()) << key.what;
     if (widget.isNull()) return;
-    const bool shift = (key.modifiers & Qt::ShiftModifier) != 0;
-    if (shift) Send(widget, QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier);
+    Qt::KeyboardModifiers down = Qt::NoModifier;
+    for (const Modifier& m : kModifiers) {
+      if ((key.modifiers & m.flag) == 0) continue;
+      down |= m.flag;
+      Send(widget, QEvent::KeyPress, m.key, down);
+    }
     Send(widget, QEvent::KeyPress, key.key, key.modifiers);
     if (!widget.isNull()) Send(widget, QEvent::KeyRelease, key.key, key.modifiers);
-    shiftHeld_ = shift;
+    held_ = down;
   }
   Hand hand_;
   std::function<HWND()> window_;
@@ -121,7 +136,7 @@ class ModalKeys {
   std::vector<ModalKey> keys_;
   std::function<void()> after_;
   size_t next_ = 0;
-  bool shiftHeld_ = false;
+  Qt::KeyboardModifiers held_ = Qt::NoModifier;
   std::chrono::steady_clock::time_point since_;
 };
 

@@ -180,6 +180,12 @@ LRESULT CDlgAddNetPhotoToInstagram::HandleMessage(UINT msg, WPARAM wParam, LPARA
     case WM_LIST_SELCHANGED:
       OnSelectionChanged();
       return 0;
+    case kListCommandMessage:
+      // Of the list's key commands only F5's refresh means something in a picker; the keys of
+      // the others are stopped before the list (TakeModalKey).
+      if (m_view && static_cast<int>(wParam) == CPhotoListCtrlEx::CommandIdOfName(L"refresh"))
+        m_view->OnCommand(static_cast<int>(wParam), 0);
+      return 0;
     case WM_LIST_LINKCLICK: {
       const auto link = TakeListGroupKey(static_cast<std::uintptr_t>(lParam));
       if (m_view && m_view->List() != nullptr && link)
@@ -210,8 +216,15 @@ bool CDlgAddNetPhotoToInstagram::TakeModalKey(const MSG& msg) {
       OnOK();
       return true;
     case VK_DELETE:
-      // Nothing is deleted from a picker.
+    case VK_F2:
+      // Nothing is deleted from a picker nor renamed in it.
       return inList;
+    case 'C':
+    case 'V':
+    case 'X':
+      // Nor copied, cut or pasted: the list would post its clipboard commands for Ctrl with
+      // these. Ctrl+A stays the list's: it chooses every photo.
+      return inList && GetKeyState(VK_CONTROL) < 0;
     default:
       return false;
   }

@@ -3,6 +3,8 @@
 // the photo view's commands when they run modally.
 #include <QCoreApplication>
 #include <QImage>
+#include <QPointer>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <chrono>
@@ -101,13 +103,14 @@ class AddPhotoDialogTest : public AlbumSession {
     std::error_code ec;
     fs::remove_all(pictures, ec);
   }
-  // Photos A1..An in the all-pictures collection, A1 the newest.
-  void FillAllPhotos(int n) {
+  // Photos A1..An in the all-pictures collection, A1 the newest, each `apart` seconds before the
+  // one before it.
+  void FillAllPhotos(int n, int apart = 3600) {
     PhotoAblumEntry& all = store().AllPhotoEntry();
     std::vector<std::unique_ptr<PhotoInfo>> list;
     for (int i = 1; i <= n; ++i) {
       auto p = std::make_unique<PhotoInfo>(Photo(CString(L"A") + CString(std::to_wstring(i).c_str())));
-      p->ext_time = 1700000000 - i * 3600;
+      p->ext_time = 1700000000 - i * apart;
       list.push_back(std::move(p));
     }
     all.AddPhotos(std::move(list), -1);
@@ -505,6 +508,91 @@ TEST_F(AddPhotoDialogTest, AKeyboardUserTabsIntoThePickersListChoosesAndEndsTheR
     EXPECT_EQ(picker.GetSelectedKeys(), script.picked);
     EXPECT_TRUE(picker.commands.empty()) << "the list posted commands nothing takes";
   }
+}
+
+// In the picker's list the list's own keys that mean something there act: Ctrl+A chooses every
+// photo (the count and OK follow) and F5 fetches the collection again; F2 and the clipboard's
+// Ctrl keys leave the choice alone and post no command that nothing would take.
+TEST_F(AddPhotoDialogTest, InThePickersListCtrlAChoosesEveryPhotoF5RefreshesAndTheOtherKeysPostNothing) {
+  FillAllPhotos(5);
+  CommandsSeenPicker picker(host.hwnd);
+  HWND shown = nullptr;
+  const std::vector<CString> all{L"A1", L"A2", L"A3", L"A4", L"A5"};
+  const auto chosen = [&](const std::vector<CString>& keys) {
+    std::vector<CString> now;
+    picker.GetView()->GetSelectedKeys(now);
+    return now == keys;
+  };
+  const auto inList = [&] { return GetFocus() == picker.GetView()->GetListHwnd(); };
+  const auto allChosen = [&] {
+    return inList() && chosen(all) && Text(picker, L"LblFiles") == "已选中 5 张照片" && picker.IsControlEnabled(L"BtnOk");
+  };
+  // The collection's listing asked for again (after the one of the opening).
+  int listings = 0;
+  const auto refreshed = [&] { return CountOf("AllPhoto.getBgsp") > listings; };
+  std::vector<dlgtest::ModalKey> keys;
+  for (int i = 0; i < 4; ++i) keys.push_back({"Tab towards the list", Qt::Key_Tab, {}});  // past its four buttons
+  keys.push_back({"Tab into the list", Qt::Key_Tab, inList});
+  keys.push_back({"Ctrl+A chooses every photo", Qt::Key_A, allChosen, Qt::ControlModifier});
+  keys.push_back({"F2 renames nothing", Qt::Key_F2, allChosen});
+  for (Qt::Key key : {Qt::Key_C, Qt::Key_X, Qt::Key_V})
+    keys.push_back({"a clipboard key changes nothing", key, allChosen, Qt::ControlModifier});
+  keys.push_back({"F5 fetches the photos again", Qt::Key_F5, refreshed});
+  keys.push_back({"Esc cancels", Qt::Key_Escape, [&] { return !IsWindow(shown); }});
+  dlgtest::ModalKeys person;
+  person.Press([&] { return picker.GetHWND(); },
+               [&] {
+                 shown = picker.GetHWND();
+                 listings = CountOf("AllPhoto.getBgsp");
+                 return IsWindowVisible(shown) && GetFocus() == shown && picker.GetView() != nullptr &&
+                        ListOf(picker).GetItemCount(1, 1) == 5;
+               },
+               keys);
+  EXPECT_EQ(picker.DoModal(), IDCANCEL);
+  EXPECT_EQ(picker.commands, (std::vector<int>{CPhotoListCtrlEx::CommandIdOfName(L"refresh")}))
+      << "only F5's command is posted, and the picker takes it";
+}
+
+// The wheel over the picker's list in its modal run scrolls the list, as it does in the album
+// window's main loop.
+TEST_F(AddPhotoDialogTest, TheWheelOverThePickersListScrollsItInTheModalRun) {
+  FillAllPhotos(40, 2 * 86400);  // a group of its own for each photo: more than the list shows
+  CDlgAddNetPhotoToInstagram picker(host.hwnd);
+  HWND shown = nullptr;
+  bool wheeled = false;
+  int before = -1, after = -1;
+  const auto wheelOverTheList = [&] {
+    shown = picker.GetHWND();
+    if (!IsWindowVisible(shown) || picker.GetView() == nullptr) return false;
+    CAllPictureListCtrl& list = ListOf(picker);
+    const HWND listWindow = list.GetSafeHwnd();
+    RECT client{0, 0, 0, 0};
+    GetClientRect(listWindow, &client);
+    if (list.GetItemCount(1, 1) != 40 || list.GetContentHeight() <= client.bottom) return false;
+    if (!wheeled) {
+      // One notch down, turned through the window over the middle of the list.
+      POINT at{client.right / 2, client.bottom / 2};
+      MapWindowPoints(listWindow, shown, &at, 1);
+      RECT frame{0, 0, 0, 0};
+      GetWindowRect(shown, &frame);
+      QPointer<QWidget> widget = win::WidgetOf(shown);
+      if (widget.isNull()) return false;
+      before = list.GetScrollY();
+      QWheelEvent wheel(QPointF(at.x, at.y), QPointF(frame.left + at.x, frame.top + at.y), QPoint(), QPoint(0, -120),
+                        Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+      QApplication::sendEvent(widget, &wheel);
+      wheeled = true;
+      return false;
+    }
+    after = list.GetScrollY();
+    return after > before;
+  };
+  dlgtest::ModalKeys person;
+  person.Press([&] { return picker.GetHWND(); }, wheelOverTheList,
+               {{"Esc cancels", Qt::Key_Escape, [&] { return !IsWindow(shown); }}});
+  EXPECT_EQ(picker.DoModal(), IDCANCEL);
+  EXPECT_TRUE(wheeled);
+  EXPECT_GT(after, before) << "the wheel did not scroll the list";
 }
 
 // ALBUM_TEST_SHOTS names a folder for pictures of both dialogs; on a display,

@@ -31,8 +31,9 @@ class CWindowWnd {
               int cx = CW_USEDEFAULT, int cy = CW_USEDEFAULT, HMENU menu = nullptr);
   HWND Create(HWND parent, LPCWSTR name, DWORD style, DWORD exStyle, const RECT& rc, HMENU menu = nullptr);
   void ShowWindow(bool show = true, bool takeFocus = true);
-  // Runs the window modally until it is gone; a key goes first to TakeModalKey, then every
-  // message to the program's loop step (TranslateLoopMessage), then to its window.
+  // Runs the window modally until it is gone; a key goes first to TakeModalKey, the wheel to the
+  // framework windows under the pointer (a list scrolls by it), then every message to the
+  // program's loop step (TranslateLoopMessage), then to its window.
   bool ShowModal();
   // A key the modal window itself takes before its controls during its own run (a shortcut of
   // the whole dialog); true when it took it. None by default.

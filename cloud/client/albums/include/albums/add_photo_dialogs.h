@@ -60,7 +60,8 @@ class CDlgAddNetPhotoToInstagram : public CUIXmlShadowDialog, public IMainWnd {
   LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
   // The picker's keys in its modal run, before the skin and the list see them: Esc cancels,
   // Tab moves through the buttons and the list (in the list's place in the skin), and in the
-  // list Enter picks the chosen photos as OK does while Delete does nothing.
+  // list Enter picks the chosen photos as OK does while Delete, F2 and Ctrl+C, Ctrl+X and Ctrl+V
+  // do nothing (F5 and Ctrl+A are the list's: they refresh and choose every photo).
   bool TakeModalKey(const MSG& msg) override;
 
   // The hosted view (null before OnInitDialog).

@@ -772,14 +772,6 @@ void CDlgNetGroup::UpdateHistoryButtons() {
   SetControlEnabled(kForward, path->CanGoForward());
 }
 
-bool CDlgNetGroup::PressFocusedButton() {
-  // Only while the view's own window has the keys: Enter in the file list is the list's.
-  if (GetFocus() != m_hWnd) return false;
-  auto* button = dynamic_cast<CUIButton*>(GetPaintManager().GetFocus());
-  if (button == nullptr || !button->IsVisible() || !button->IsEnabled()) return false;
-  return button->Activate();
-}
-
 bool CDlgNetGroup::PressButton(int id) {
   CUIControl* button = GetControl(id);
   if (button == nullptr || !button->IsEnabled()) return false;
@@ -946,9 +938,6 @@ bool CDlgNetGroup::PreTranslateMessage(const MSG* msg) {
       // The group list fetched again; the folder shown is listed again after it.
       if (m_pages != nullptr) m_pages->ShowMyGroups(true);
       return true;
-    } else if (msg->message == WM_KEYDOWN && (key == VK_SPACE || key == VK_RETURN)) {
-      // A button reached with Tab: Space or Enter presses it as a click does.
-      if (PressFocusedButton()) return true;
     } else if (msg->message == WM_SYSKEYDOWN && (key == VK_LEFT || key == VK_RIGHT)) {
       if (PressButton(key == VK_LEFT ? kBack : kForward)) return true;
     } else if (msg->message == WM_XBUTTONUP) {

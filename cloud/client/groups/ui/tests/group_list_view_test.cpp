@@ -10,6 +10,7 @@
 #include "groups_ui/group_list_view.h"
 #include "ui/skin_manager.h"
 #include "ui/button.h"
+#include "ui/paint_manager.h"
 #include "win/window.h"
 #include "groups_ui/join_group_finish.h"
 #include "net_group_fixture.h"
@@ -265,6 +266,30 @@ TEST_F(NewcomerTest, FindIsReachedWithTabAndPressedWithSpaceAndTheJoinedGroupSho
   EXPECT_EQ(host.links, (std::vector<std::wstring>{L"qunfind"}));
   ASSERT_TRUE(TreeHoldsOnly(L"摄影社"));
   EXPECT_EQ(boxes.dialogs.size(), 1u);
+}
+
+// Space or Enter (with the text the keyboard gives them) on a button reached with Tab presses
+// it once, whether the view's own key step alone comes before the window or the program's loop
+// step follows it.
+TEST_F(NewcomerTest, SpaceOrEnterOnAButtonReachedWithTabPressesItOnce) {
+  ASSERT_NO_FATAL_FAILURE(OpenWithoutGroups());
+  const std::function<bool(MSG&)> viewOnly = [&](MSG& m) { return view->PreTranslateMessage(&m); };
+  const std::function<bool(MSG&)> programLoop = [&](MSG& m) {
+    return view->PreTranslateMessage(&m) || TranslateLoopMessage(&m);
+  };
+  const struct {
+    Qt::Key key;
+    QString text;
+  } keys[] = {{Qt::Key_Space, QStringLiteral(" ")}, {Qt::Key_Return, QStringLiteral("\r")}};
+  for (const auto* loop : {&viewOnly, &programLoop}) {
+    for (const auto& k : keys) {
+      SCOPED_TRACE(testing::Message() << (loop == &viewOnly ? "view only, key " : "program loop, key ") << k.key);
+      host.links.clear();
+      ASSERT_TRUE(TabTo(CDlgNetGroup::kFind));
+      dlgtest::PressKeyThroughLoop(Hwnd(), k.key, k.text, *loop);
+      EXPECT_EQ(host.links, (std::vector<std::wstring>{L"qunfind"}));
+    }
+  }
 }
 
 TEST(GroupHomePageText, CountsColumnsAndIntroductionsAsTheTilesShowThem) {

@@ -389,9 +389,6 @@ class CDlgNetGroup : public CComSkinDialog {
   void Relay(UINT msg, WPARAM wParam, LPARAM lParam);
   void Notice(const std::wstring& text);
   bool PressButton(int id);
-  // The view's button that holds the focus (the view's window having the keys), pressed;
-  // false when none does.
-  bool PressFocusedButton();
   HWND MainWindow() const;
   // The file page's result, taken by its number: handed on while a group folder is shown.
   void ForwardFileResult(UINT msg, WPARAM wParam, LPARAM lParam);
