@@ -282,8 +282,11 @@ bool CSkinManager::LoadImage(const std::wstring& path, const std::wstring& packa
   if (parts.empty()) return false;
   const std::wstring key = Lower(package + L"?" + path);
   if (useCache) {
+    // A cached picture was decoded whole, and windows and the process-wide looks hold it
+    // until the manager goes: a call on it that failed since (a frame cut outside it, a pixel
+    // beyond it) leaves it in place, or they would draw a freed picture.
     auto it = m_images.find(key);
-    if (it != m_images.end() && it->second.pImage && it->second.pImage->GetLastStatus() == Gdiplus::Ok) {
+    if (it != m_images.end() && it->second.pImage) {
       image = it->second;
       return true;
     }
@@ -306,11 +309,7 @@ bool CSkinManager::LoadImage(const std::wstring& path, const std::wstring& packa
   info.nFrameCount = GuessFrameCount(parts.back());
   info.nFramesPerRow = 4;
   info.nAlpha = 255;
-  if (useCache) {
-    auto old = m_images.find(key);
-    if (old != m_images.end()) delete old->second.pImage;
-    m_images[key] = info;
-  }
+  if (useCache) m_images[key] = info;
   image = info;
   return true;
 }

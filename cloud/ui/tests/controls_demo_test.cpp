@@ -60,7 +60,7 @@ struct BuiltSkin {
     TUIImageInfo probe;
     loaded = GetSkinManager()->GetImage(L"public\\dlg_bg.png", probe);
   }
-  ~BuiltSkin() { DeleteSkinManager(); }
+  ~BuiltSkin() { DeleteSkinManagerAndItsLooks(); }
   bool loaded = false;
 };
 

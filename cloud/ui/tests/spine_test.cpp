@@ -445,7 +445,8 @@ TEST_F(SpineTest, ALayeredWindowIsPaintedThroughItsBackBufferWithPerPixelAlpha) 
 
 TEST(FontTable, NamedStylesAndImagesComeFromTheSkinLookupOnceAndOtherwiseDefault) {
   EnsureUiTestApp();
-  static int fontCalls = 0;
+  static int fontCalls;
+  fontCalls = 0;  // a repeated run counts afresh
   static Gdiplus::Bitmap image(4, 4);
   UISkinLookup lookup;
   lookup.GetFont = [](LPCWSTR name, TUIFontInfo& style) {

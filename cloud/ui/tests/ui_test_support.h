@@ -11,8 +11,11 @@
 #include <initializer_list>
 
 #include "ui/paint_manager.h"
+#include "ui/message_box.h"
 #include "ui/render.h"
+#include "ui/skin_manager.h"
 #include "ui/ui_app.h"
+#include "ui/ui_theme.h"
 #include "ui/window_wnd.h"
 #include "win/window.h"
 
@@ -27,6 +30,22 @@ inline void EnsureUiTestApp() {
 }
 
 inline void Pump() { PumpUIMessages(); }
+
+// Gives the process a fresh skin manager. The manager's images die with it, so the
+// process-wide looks that a test's skin handed out (the controls' default marks, the message
+// box's pictures) are taken back first: a later test's window would draw freed images.
+inline void DeleteSkinManagerAndItsLooks() {
+  SetDefaultComboImage(TUIImageInfo{});
+  SetDefaultCheckBoxImage(TUIImageInfo{});
+  SetDefaultRadioImage(TUIImageInfo{});
+  SetDefaultScrollBarImage(TUIImageInfo{});
+  SetMessageBoxFrameImage(TUIImageInfo{});
+  SetMessageBoxCloseImage(TUIImageInfo{});
+  SetMessageBoxIcon(TUIImageInfo{});
+  SetMessageBoxButton1Image(TUIImageInfo{});
+  SetMessageBoxButton2Image(TUIImageInfo{});
+  DeleteSkinManager();
+}
 
 // What `paint` draws on a white w x h canvas: the box of the pixels inside `within` whose
 // red is below `threshold` (empty, right < left, when there are none).

@@ -15,6 +15,7 @@
 #include "clickable_controls.h"
 #include "modal_keys.h"
 #include "skin_package_fixture.h"
+#include "ui/button.h"
 #include "ui/popup_window.h"
 #include "ui/skin_manager.h"
 #include "ui/xml_dialog.h"
@@ -413,13 +414,26 @@ TEST_F(XmlDialogTest, APopupWindowClosesOnItsCloseButtonOnlyByExactName) {
 
 }  // namespace
 
+namespace {
+
+// The demo's looks from the default skin built into bin/, for one test: the manager and the
+// looks it handed out go when the test ends, however it ends.
+struct BuiltDemoSkin {
+  BuiltDemoSkin() {
+    const char* build = std::getenv("SUITE_BINARY_DIR");
+    loaded = build != nullptr && LoadDemoSkin(win::Utf8ToWide(std::string(build) + "/bin"));
+  }
+  ~BuiltDemoSkin() { DeleteSkinManagerAndItsLooks(); }
+  bool loaded = false;
+};
+
+}  // namespace
+
 // The default skin, built from its sources into bin/, makes the demo's dialog.
 TEST(DefaultSkinTest, TheDemoDialogComesFromTheBuiltPackage) {
   EnsureUiTestApp();
-  const char* build = std::getenv("SUITE_BINARY_DIR");
-  ASSERT_NE(build, nullptr);
-  const std::wstring bin = win::Utf8ToWide(std::string(build) + "/bin");
-  ASSERT_TRUE(LoadDemoSkin(bin));
+  const BuiltDemoSkin skin;
+  ASSERT_TRUE(skin.loaded);
   SkinDemoDialog dialog;
   ASSERT_NE(dialog.CreateDialogWindow(nullptr), nullptr);
   RECT rc;
@@ -443,9 +457,8 @@ TEST(DefaultSkinTest, TheDemoDialogComesFromTheBuiltPackage) {
 // it a strip laid out four frames to a row gave.
 TEST(DefaultSkinTest, TheLoadingSpinnersShowAWholeFrame) {
   EnsureUiTestApp();
-  const char* build = std::getenv("SUITE_BINARY_DIR");
-  ASSERT_NE(build, nullptr);
-  ASSERT_TRUE(LoadDemoSkin(win::Utf8ToWide(std::string(build) + "/bin")));
+  const BuiltDemoSkin skin;
+  ASSERT_TRUE(skin.loaded);
   const struct {
     const wchar_t* file;
     const wchar_t* control;
@@ -470,7 +483,6 @@ TEST(DefaultSkinTest, TheLoadingSpinnersShowAWholeFrame) {
     ASSERT_GT(ink.bottom, ink.top) << what << ": nothing drawn";
     EXPECT_GE(ink.bottom - ink.top, 16) << what << ": the spinner is cut";
   }
-  DeleteSkinManager();
 }
 
 TEST(ShadowDialogTest, TheShadowWindowSurroundsTheDialogByTheSkinsMargins) {
@@ -560,4 +572,40 @@ TEST_F(XmlDialogTest, APanelShownOverAnotherOnesButtonTakesItsClicksUntilItIsHid
   EXPECT_EQ(uitest::ExpectEveryShownWindowTakesItsClicks("start panel"), 1);
   Click(start);
   EXPECT_EQ(dlg->Count(NotifyClick, L"BtnStart"), 1);
+}
+
+// A skin picture that a window failed to draw once (a strip too narrow for its frames) stays
+// the one picture of the skin: a second window of the same skin gets it too, and the first
+// one, repainted, still draws what it holds (a fresh copy in its place left the first window
+// with a freed picture).
+TEST(SkinPictureTest, APictureAWindowFailedToDrawStaysSharedWithTheNextWindow) {
+  EnsureUiTestApp();
+  SkinFolder folder;
+  folder.Package("skin_std.stg",
+                 {{L"public\\btn_narrow.png", folder.Png(3, 24, 0xFF3070C0)},
+                  {L"public\\skin_n.xml",
+                   "<dialoglayout pos=\"0,0,200,60\"><button name=\"go\" pos=\"10,10,90,34\" text=\"Go\">"
+                   "<imageinfo prop=\"icon\" path=\"public\\btn_narrow.png\"/></button></dialoglayout>"}});
+  folder.Load();
+  const auto open = [](CUIXmlSkinWindow& window) {
+    HWND hwnd = window.Init(nullptr, L"public\\skin_n.xml", L"", nullptr);
+    if (hwnd == nullptr) return static_cast<CUIButton*>(nullptr);
+    window.RefreshFrame();
+    Pump();
+    return dynamic_cast<CUIButton*>(window.FindControl(L"go"));
+  };
+  CUIXmlSkinWindow first, second;
+  CUIButton* firstButton = open(first);
+  ASSERT_NE(firstButton, nullptr);
+  ASSERT_NE(firstButton->GetIcon().pImage, nullptr);
+  ASSERT_EQ(firstButton->GetIcon().nFrameCount, 4);  // "btn": four frames of no width
+  CUIButton* secondButton = open(second);
+  ASSERT_NE(secondButton, nullptr);
+  EXPECT_EQ(secondButton->GetIcon().pImage, firstButton->GetIcon().pImage);
+  first.RefreshFrame();
+  Pump();
+  EXPECT_EQ(firstButton->GetIcon().pImage->GetWidth(), 3u);
+  DestroyWindow(second.GetHWND());
+  DestroyWindow(first.GetHWND());
+  Pump();
 }

@@ -45,6 +45,8 @@ class CSkinManager {
   bool GetText(LPCWSTR key, CStdString& text);
   bool GetFont(LPCWSTR name, TUIFontInfo& font);
   bool GetColor(LPCWSTR name, tagTUIColorInfo& color);
+  // The picture belongs to the manager, one per package and path, and stays valid until
+  // ReleaseImages or DeleteSkinManager: windows and the process-wide looks keep it.
   bool GetImage(LPCWSTR path, TUIImageInfo& image);
   bool GetImageList(LPCWSTR storagePath, std::map<wchar_t, TUIImageInfo>& images, int minimum);
   static CStdString ColorToHex(const TUIFontInfo& font);
