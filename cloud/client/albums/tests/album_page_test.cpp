@@ -1563,6 +1563,15 @@ TEST_F(AlbumPageTest, TheListsKeysRunTheViewsCommandsAndDeleteAsksFirst) {
     album_test::Pump();
     CPhotoListCtrlEx& list = *dialog.GetCurrentView()->GetListCtrl();
     TileCentre(list, c.row);  // laid out
+    // The rename box opens over the caption where it was last drawn: under load the tile can
+    // be laid out before its caption is first painted.
+    if (c.key == Qt::Key_F2)
+      ASSERT_TRUE(album_test::PumpUntil([&] {
+        skydesk::CPhotoRowsLock hold(list);
+        const CBaseListRow* row = list.GetItem(list.FindItem(c.row));
+        const BaseSubItem* caption = row ? row->GetSubItem(0) : nullptr;
+        return caption && caption->m_textRect.right > caption->m_textRect.left;
+      }, 5000));
     SelectKeys(list, {c.row});
     questions.clear();
     answer = c.answer;
