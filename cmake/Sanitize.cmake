@@ -45,6 +45,16 @@ if(SUITE_SANITIZE)
   # A report needs function names, files and lines, which line tables alone give; without
   # variables and types the instrumented tree is a fraction of the size.
   add_compile_options(-g1)
+  # Every check site of the instrumented code keeps a record that points at its source
+  # location, and in a position-independent program each such pointer is a relocation of
+  # its own: a third of an instrumented test program was its relocation table. Packed
+  # relative relocations (glibc 2.36 and later read them) keep the table to a few
+  # megabytes, so the instrumented tree fits where the plain trees do.
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX "-Wl,-z,pack-relative-relocs" SUITE_LINKER_PACKS_RELOCS)
+  if(SUITE_LINKER_PACKS_RELOCS)
+    add_link_options(-Wl,-z,pack-relative-relocs)
+  endif()
 endif()
 
 # The test programs whose cases run threads of their own (engines, workers, servers, locks):
