@@ -282,9 +282,12 @@ TEST_F(PictureBackupHiddenViewTest, ADoubleClickedRowOpensItsPictureWhenARowAbov
   ASSERT_EQ(view->List().GetItemCount(1), 3);
   RecordOpens();
 
-  // The rows in the order the list shows them, laid out.
+  // The rows in the order the list shows them: the list sorts and lays out the rows it was
+  // given on its drawing thread, so the order is read once that pass is over and drawn (read
+  // sooner, the sort could move the rows under the click).
   const HWND listWindow = view->List().GetSafeHwnd();
-  view->List().Layout(0, -1);
+  ASSERT_TRUE(picbackup_ui_test::PumpUntilDrawn(view->GetHWND(), [&] { return view->List().IsDrawIdle(); }))
+      << "the list never finished sorting and drawing its rows";
   const std::vector<std::string> order = Keys();
   const auto pathOf = [&](const std::string& key) {
     for (size_t i = 0; i < keys.size(); ++i)
