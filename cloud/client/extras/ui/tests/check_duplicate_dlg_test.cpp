@@ -72,6 +72,19 @@ void DoubleClickTheCaption(CCheckDuplicateFileDlg& dlg) {
   ASSERT_TRUE(DoubleClickThroughTheWindow(hwnd, at.x, at.y)) << "the window has no widget";
 }
 
+// A search of the whole space started with the mouse and answered with `files`: the result
+// list shows.
+void SearchAndFill(CCheckDuplicateFileDlg& dlg, duptest::FakeEngine& engine, const std::vector<FileSpec>& files,
+                   uint32_t scanned = 0, bool limit = false) {
+  ASSERT_NO_FATAL_FAILURE(
+      extrastest::PressThroughTheWindow(dlg.GetPaintManager(), dlg.FindControl(L"BtnScanAll"), "duplicate check window"));
+  Pump();
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return dlg.IsScanning(); }, std::chrono::seconds(60), Pump));
+  engine.PostResult(files, scanned, limit);
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return !dlg.IsScanning() && dlg.IsControlVisible(L"FolderList"); },
+                                      std::chrono::seconds(60), Pump));
+}
+
 class CheckDuplicateDlgTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -124,10 +137,7 @@ class CheckDuplicateDlgTest : public ::testing::Test {
   std::wstring TextOf(LPCWSTR name) { return dlg->GetControlText(name).GetData(); }
   CUIDuplicateListItem* Row(int i) { return static_cast<CUIDuplicateListItem*>(dlg->List()->GetItemAt(i)); }
   void SearchAndFill(const std::vector<FileSpec>& files, uint32_t scanned = 0, bool limit = false) {
-    Click(L"BtnScanAll");
-    ASSERT_TRUE(win::testing::PumpUntil([&] { return dlg->IsScanning(); }, std::chrono::seconds(60), Pump));
-    engine.PostResult(files, scanned, limit);
-    ASSERT_TRUE(win::testing::PumpUntil([&] { return !dlg->IsScanning() && dlg->IsControlVisible(L"FolderList"); }, std::chrono::seconds(60), Pump));
+    ASSERT_NO_FATAL_FAILURE(extras::SearchAndFill(*dlg, engine, files, scanned, limit));
   }
   // Rows checked by hand: a click on each row's check box.
   void CheckRows(std::initializer_list<int> rows) {
@@ -901,7 +911,7 @@ TEST_F(CheckDuplicateDlgTest, TheCaptionBandDragsItsButtonsClickAndTheFrameSizes
 
 // The window's place and column widths are the user's settings (the user's file, not the
 // machine's): the stored widths come back (never below a column's smallest width), a closed
-// normal window stores them, and a window
+// normal window stores the widths its header's dividers were dragged to, and a window
 // closed while maximised stores nothing; the caption's double click maximises and restores.
 TEST(CheckDuplicateDlgSettingsTest, ColumnWidthsAreKeptAndAMaximisedWindowStoresNothing) {
   SuiteRoots roots;
@@ -920,10 +930,12 @@ TEST(CheckDuplicateDlgSettingsTest, ColumnWidthsAreKeptAndAMaximisedWindowStores
   {
     CCheckDuplicateFileDlg dlg(&engine, &host, &config);
     ASSERT_NE(dlg.Create(nullptr), nullptr);
+    ASSERT_NO_FATAL_FAILURE(SearchAndFill(dlg, engine, SevenCopies()));
     // The folder column fills what the others leave (CheckDuplicateDlgColumnFillTest).
     const std::vector<int> w = widths(dlg);
     EXPECT_EQ((std::vector<int>{w[0], w[1], w[3], w[4]}), (std::vector<int>{30, 185, 140, 50}));
-    dlg.List()->SetColumnWidth(1, 222);
+    ASSERT_NO_FATAL_FAILURE(extrastest::DragColumnDivider(dlg, 1, 222 - w[1]));
+    EXPECT_EQ(dlg.List()->GetColumnWidth(1), 222) << "the drag of the name column's divider";
     ASSERT_NO_FATAL_FAILURE(CloseWithItsButton(dlg));
   }
   EXPECT_EQ(config.GetDuplicateListFileNameWidth(), 222);
@@ -937,19 +949,23 @@ TEST(CheckDuplicateDlgSettingsTest, ColumnWidthsAreKeptAndAMaximisedWindowStores
   CCheckDuplicateFileDlg dlg(&engine, &host, &config);
   ASSERT_NE(dlg.Create(nullptr), nullptr);
   EXPECT_EQ(dlg.List()->GetColumnWidth(1), 222);
+  ASSERT_NO_FATAL_FAILURE(SearchAndFill(dlg, engine, SevenCopies()));
   ASSERT_NO_FATAL_FAILURE(DoubleClickTheCaption(dlg));
   ASSERT_TRUE(win::testing::PumpUntil([&] { return IsZoomed(dlg.GetHWND()) != FALSE; }, std::chrono::seconds(60), Pump));
   EXPECT_EQ(dlg.FindButton(L"BtnMax")->GetToolTip(), CStdString(L"恢复"));
-  dlg.List()->SetColumnWidth(1, 300);
+  ASSERT_NO_FATAL_FAILURE(extrastest::DragColumnDivider(dlg, 1, 300 - dlg.List()->GetColumnWidth(1)));
+  EXPECT_EQ(dlg.List()->GetColumnWidth(1), 300);
   ASSERT_NO_FATAL_FAILURE(DoubleClickTheCaption(dlg));
   ASSERT_TRUE(win::testing::PumpUntil([&] { return !IsZoomed(dlg.GetHWND()); }, std::chrono::seconds(60), Pump));
   EXPECT_EQ(dlg.FindButton(L"BtnMax")->GetToolTip(), CStdString(L"最大化"));
   EXPECT_EQ(dlg.List()->GetColumnWidth(1), 222) << "back from maximised: the widths of the normal window";
   // Maximised again and closed: nothing is stored.
-  dlg.List()->SetColumnWidth(1, 260);
+  ASSERT_NO_FATAL_FAILURE(extrastest::DragColumnDivider(dlg, 1, 260 - dlg.List()->GetColumnWidth(1)));
+  EXPECT_EQ(dlg.List()->GetColumnWidth(1), 260);
   ASSERT_NO_FATAL_FAILURE(DoubleClickTheCaption(dlg));
   ASSERT_TRUE(win::testing::PumpUntil([&] { return IsZoomed(dlg.GetHWND()) != FALSE; }, std::chrono::seconds(60), Pump));
-  dlg.List()->SetColumnWidth(1, 333);
+  ASSERT_NO_FATAL_FAILURE(extrastest::DragColumnDivider(dlg, 1, 333 - dlg.List()->GetColumnWidth(1)));
+  EXPECT_EQ(dlg.List()->GetColumnWidth(1), 333);
   RECT zoomed{};
   GetWindowRect(dlg.GetHWND(), &zoomed);
   ASSERT_NO_FATAL_FAILURE(CloseWithItsButton(dlg));
@@ -959,8 +975,9 @@ TEST(CheckDuplicateDlgSettingsTest, ColumnWidthsAreKeptAndAMaximisedWindowStores
 }
 
 // The header's fill mode: the folder column takes the width the other columns leave, while
-// the window is minimised the columns hold, and back from there they fill 2000 ms later.
-// The wheel scrolls three rows and ends the fill until the next size change.
+// the window minimised with its button holds the columns, and back from there they fill
+// 2000 ms later. The wheel over the list scrolls three rows and ends the fill until the next
+// size change.
 TEST_F(CheckDuplicateDlgTest, TheFolderColumnFillsTheWidthHoldsWhileMinimisedAndFillsAgainLater) {
   std::vector<FileSpec> many;
   for (int i = 0; i < 40; ++i)
@@ -991,35 +1008,38 @@ TEST_F(CheckDuplicateDlgTest, TheFolderColumnFillsTheWidthHoldsWhileMinimisedAnd
   EXPECT_EQ(width(1), name);
   EXPECT_EQ(width(2), folder + 100);
 
-  // Minimised: the columns hold; restored: they fill again only when the timer fires.
-  SendMessageW(dlg->GetHWND(), WM_SIZE, SIZE_MINIMIZED, 0);
+  // Minimised with its caption button: the columns hold; restored (as the task bar gives
+  // it back): they fill again only when the timer fires.
+  const HWND hwnd = dlg->GetHWND();
+  Click(L"BtnMin");
+  ASSERT_TRUE(win::testing::PumpUntil([&] { return IsIconic(hwnd) != FALSE; }, std::chrono::seconds(60), Pump))
+      << "a click on the minimise button left the window as it was";
   EXPECT_FALSE(header->IsAutofix());
-  SetWindowPos(dlg->GetHWND(), nullptr, 0, 0, rc.right - rc.left, rc.bottom - rc.top,
-               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);  // as minimised: no fill
-  SendMessageW(dlg->GetHWND(), WM_SIZE, SIZE_MINIMIZED, 0);
   EXPECT_EQ(width(2), folder + 100) << "no fill while minimised";
-  SendMessageW(dlg->GetHWND(), WM_SIZE, SIZE_RESTORED, 0);
+  EXPECT_EQ(width(1), name);
+  ShowWindow(hwnd, SW_RESTORE);
+  Pump();
+  ASSERT_FALSE(IsIconic(hwnd));
   clock.Advance(kDupColumnFillDelayMs - 1);
   Pump();
   EXPECT_FALSE(header->IsAutofix()) << "not before its 2000 ms";
   EXPECT_EQ(width(2), folder + 100);
   clock.Advance(1);
   ASSERT_TRUE(win::testing::PumpUntil(filled, std::chrono::seconds(60), Pump));
-  EXPECT_EQ(width(2), folder);
+  EXPECT_EQ(width(2), folder + 100);
   EXPECT_EQ(width(1), name);
 
-  // The wheel over a row: three rows down, and the fill ends.
-  TEventUI wheel{};
-  wheel.Type = EventScrollWheel;
-  wheel.wParam = 1;
-  wheel.pSender = Row(0);
-  wheel.ptMouse = POINT{(Row(0)->GetPos().left + Row(0)->GetPos().right) / 2, Row(0)->GetPos().top + 5};
+  // The wheel turned over a row: three rows down, and the fill ends; turned back: up again.
+  extrastest::PaintNow(dlg->GetPaintManager());
+  const RECT row = Row(0)->GetPos();
+  const POINT onRow{(row.left + row.right) / 2, row.top + 5};
+  ASSERT_TRUE(uitest::IsWithin(dlg->GetPaintManager().FindControlAt(onRow), Row(0)))
+      << "the first row is covered by " << uitest::DescribeControl(dlg->GetPaintManager().FindControlAt(onRow));
   const int before = list->GetScrollPos();
-  Row(0)->DoEvent(wheel);
+  ASSERT_NO_FATAL_FAILURE(extrastest::WheelThroughTheWindow(hwnd, onRow, -120));
   EXPECT_EQ(list->GetScrollPos(), before + 90);
   EXPECT_FALSE(header->IsAutofix());
-  wheel.wParam = 0;
-  Row(0)->DoEvent(wheel);
+  ASSERT_NO_FATAL_FAILURE(extrastest::WheelThroughTheWindow(hwnd, onRow, 120));
   EXPECT_EQ(list->GetScrollPos(), before);
 }
 

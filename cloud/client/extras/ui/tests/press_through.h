@@ -4,6 +4,11 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMouseEvent>
+#include <QWheelEvent>
+#include <QWidget>
+
 #include <chrono>
 #include <string>
 
@@ -12,6 +17,7 @@
 #include "extras/duplicate_list_item.h"
 #include "menu_through_window.h"
 #include "press_through_window.h"
+#include "ui/list_header.h"
 #include "ui/menu.h"
 #include "ui/paint_manager.h"
 #include "ui_test_support.h"
@@ -57,6 +63,60 @@ inline void ChooseFromButtonMenu(extras::CCheckDuplicateFileDlg& dlg, LPCWSTR bu
   ASSERT_TRUE(win::testing::PumpUntil([&] { return menu->GetMenuWindow() != nullptr; }, std::chrono::seconds(60), Pump))
       << window << ": a click on " << win::WideToUtf8(button) << " dropped no menu down";
   ASSERT_NO_FATAL_FAILURE(uitest::ChooseMenuEntry(*menu, entry, window + "'s menu of " + win::WideToUtf8(button)));
+  Pump();
+}
+
+// A drag with the left button as the mouse gives it through the window: pressed at client
+// point `from`, moved to `to` with the button held, released there; this thread's messages
+// handled after each step. False when the window has no widget.
+inline bool DragThroughTheWindow(HWND hwnd, POINT from, POINT to) {
+  QWidget* widget = win::WidgetOf(hwnd);
+  if (widget == nullptr) return false;
+  auto send = [&](QEvent::Type type, POINT p, Qt::MouseButton button, Qt::MouseButtons held) {
+    const QPoint at(p.x, p.y);
+    QMouseEvent e(type, QPointF(at), QPointF(widget->mapToGlobal(at)), button, held, Qt::NoModifier);
+    QApplication::sendEvent(widget, &e);
+    Pump();
+  };
+  send(QEvent::MouseMove, from, Qt::NoButton, Qt::NoButton);
+  send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+  send(QEvent::MouseMove, POINT{(from.x + to.x) / 2, (from.y + to.y) / 2}, Qt::NoButton, Qt::LeftButton);
+  send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+  return true;
+}
+
+// The divider at the right edge of column `column` of the duplicate list's header dragged
+// `dx` pixels sideways with the mouse (the window first painted, so the header is placed).
+inline void DragColumnDivider(extras::CCheckDuplicateFileDlg& dlg, int column, int dx) {
+  const std::string window = "duplicate check window";
+  CUIPaintManager& pm = dlg.GetPaintManager();
+  CUIListHeader* header = dlg.List()->GetHeader();
+  ASSERT_NE(header, nullptr) << window << ": the list has no header";
+  auto* item = static_cast<CUIListHeaderItem*>(header->GetItemAt(column)->GetInterface(L"ListHeaderItem"));
+  ASSERT_NE(item, nullptr) << window << ": the header has no column " << column;
+  PaintNow(pm);
+  const POINT from = CentreOf(item->GetGripRect());
+  ASSERT_TRUE(uitest::IsWithin(pm.FindControlAt(from), item))
+      << window << ": the divider of column " << column << " is covered by " << uitest::DescribeControl(pm.FindControlAt(from));
+  POINT screen = from;
+  ClientToScreen(pm.GetPaintWindow(), &screen);
+  ASSERT_EQ(SendMessageW(pm.GetPaintWindow(), WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y)), HTCLIENT)
+      << window << ": the divider of column " << column << " lies where a press does not reach it";
+  ASSERT_TRUE(DragThroughTheWindow(pm.GetPaintWindow(), from, POINT{from.x + dx, from.y})) << window << " has no widget";
+  ASSERT_FALSE(item->IsResizing()) << window << ": the release did not end the drag of column " << column;
+}
+
+// The mouse wheel turned one notch at client point `at` of the window (down for a negative
+// `delta`), the pointer first moved there, as the mouse gives it.
+inline void WheelThroughTheWindow(HWND hwnd, POINT at, int delta) {
+  QWidget* widget = win::WidgetOf(hwnd);
+  ASSERT_NE(widget, nullptr) << "the window has no widget";
+  ASSERT_TRUE(MoveThroughTheWindow(hwnd, at.x, at.y));
+  const QPointF local(at.x, at.y);
+  QWheelEvent wheel(local, QPointF(widget->mapToGlobal(QPoint(at.x, at.y))), QPoint(), QPoint(0, delta), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(widget, &wheel);
   Pump();
 }
 
