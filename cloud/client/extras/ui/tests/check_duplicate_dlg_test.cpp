@@ -934,8 +934,11 @@ TEST(CheckDuplicateDlgSettingsTest, ColumnWidthsAreKeptAndAMaximisedWindowStores
     // The folder column fills what the others leave (CheckDuplicateDlgColumnFillTest).
     const std::vector<int> w = widths(dlg);
     EXPECT_EQ((std::vector<int>{w[0], w[1], w[3], w[4]}), (std::vector<int>{30, 185, 140, 50}));
-    ASSERT_NO_FATAL_FAILURE(extrastest::DragColumnDivider(dlg, 1, 222 - w[1]));
-    EXPECT_EQ(dlg.List()->GetColumnWidth(1), 222) << "the drag of the name column's divider";
+    // Wider, then back a little narrower.
+    ASSERT_NO_FATAL_FAILURE(extrastest::DragColumnDivider(dlg, 1, 250 - w[1]));
+    EXPECT_EQ(dlg.List()->GetColumnWidth(1), 250) << "the drag of the name column's divider";
+    ASSERT_NO_FATAL_FAILURE(extrastest::DragColumnDivider(dlg, 1, 222 - 250));
+    EXPECT_EQ(dlg.List()->GetColumnWidth(1), 222);
     ASSERT_NO_FATAL_FAILURE(CloseWithItsButton(dlg));
   }
   EXPECT_EQ(config.GetDuplicateListFileNameWidth(), 222);
