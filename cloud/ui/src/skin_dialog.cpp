@@ -4,7 +4,9 @@
 
 #include "ui/button.h"
 #include "ui/control_registry.h"
+#include "mfc/wnd.h"
 #include "ui/edit_ctrl.h"
+#include "ui/edit_interface.h"
 #include "ui/label.h"
 #include "ui/layout.h"
 #include "ui/list_control.h"
@@ -29,6 +31,8 @@ const char* KindClass(int kind) {
   constexpr int count = static_cast<int>(sizeof(kClasses) / sizeof(kClasses[0]));
   return kind >= 1 && kind <= count ? kClasses[kind - 1] : nullptr;
 }
+
+bool IsKey(const MSG& msg) { return msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST; }
 
 void NameById(CUIControl* control, int id, const RECT& rc) {
   control->SetID(static_cast<UINT>(id));
@@ -120,8 +124,52 @@ LRESULT CSkinDialog::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   return CWindowWnd::HandleMessage(msg, wParam, lParam);
 }
 
+bool CSkinDialog::HoldsWindow(HWND hwnd) const {
+  for (HWND h = hwnd; h != nullptr; h = (GetWindowLongW(h, GWL_STYLE) & WS_CHILD) != 0 ? GetParent(h) : GetWindow(h, GW_OWNER))
+    if (h == m_hWnd) return true;
+  return false;
+}
+
+IUIEdit* CSkinDialog::FocusedEditTyping(HWND hwnd) {
+  if (hwnd == nullptr || hwnd == m_hWnd || m_pm.GetFocus() == nullptr) return nullptr;
+  auto* edit = static_cast<IUIEdit*>(GetPropW(hwnd, UI_EDIT_PROP));
+  return edit != nullptr && edit == m_pm.GetFocus()->GetInterface(L"UIEdit") ? edit : nullptr;
+}
+
+bool CSkinDialog::EnterButtonReady() {
+  auto* button = m_nEnterId > 0 ? dynamic_cast<CUIButton*>(GetControl(m_nEnterId)) : nullptr;
+  return button != nullptr && button->IsVisible() && button->IsEnabled();
+}
+
+bool CSkinDialog::TranslateModalMessage(MSG& msg) {
+  if (m_hWnd == nullptr || !HoldsWindow(msg.hwnd)) return CWindowWnd::TranslateModalMessage(msg);
+  if (IsKey(msg) && CWnd::WalkPreTranslateTree(nullptr, &msg)) return true;
+  return PreTranslateMessage(&msg);
+}
+
+void CSkinDialog::OnDefaultKey(bool enter) {
+  const int id = enter ? m_nEnterId : m_nEscId;
+  if (id > 0)
+    if (auto* button = dynamic_cast<CUIButton*>(GetControl(id))) button->Activate();
+}
+
 bool CSkinDialog::PreTranslateMessage(const MSG* msg) {
   if (msg == nullptr) return false;
+  if (IUIEdit* edit = msg->message == WM_KEYDOWN ? FocusedEditTyping(msg->hwnd) : nullptr) {
+    // The edit box's editor is a window of its own (over a layered dialog a pop-up, which has
+    // the activation itself). Enter there is the dialog's OK, as on the dialog; a dialog without
+    // a usable Enter button hears of it when the editor closes with it.
+    const WPARAM key = msg->wParam;
+    if (key == VK_RETURN) {
+      const bool editTakesEnter = (edit->GetEditStyle() & (ES_MULTILINE | ES_WANTRETURN)) != 0 ||
+                                  edit->GetKeyForwardWindow() != nullptr ||
+                                  (m_pm.GetFocus()->GetControlFlags() & UIFLAG_WANTRETURN) != 0;
+      if (editTakesEnter || !EnterButtonReady()) return false;
+      OnDefaultKey(true);
+      return true;
+    }
+    if (key == VK_LEFT || key == VK_RIGHT || key == VK_UP || key == VK_DOWN) return false;  // the caret's
+  }
   const bool navigationKey = msg->message == WM_KEYDOWN &&
                              (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE || msg->wParam == VK_LEFT ||
                               msg->wParam == VK_RIGHT || msg->wParam == VK_UP || msg->wParam == VK_DOWN);
@@ -135,9 +183,13 @@ bool CSkinDialog::PreTranslateMessage(const MSG* msg) {
     LRESULT ignored = 0;
     if (keyPressesFocus || !enterOnButton) m_pm.MessageHandler(msg->message, msg->wParam, msg->lParam, ignored);
     if (keyPressesFocus) return true;
-    const int id = msg->wParam == 13 ? m_nEnterId : msg->wParam == 27 ? m_nEscId : 0;
-    if (id > 0) {
-      if (auto* button = dynamic_cast<CUIButton*>(GetControl(id))) button->Activate();
+    if (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE) {
+      if (msg->message == WM_KEYDOWN) {
+        OnDefaultKey(msg->wParam == VK_RETURN);
+      } else {
+        const int id = msg->wParam == VK_RETURN ? m_nEnterId : m_nEscId;
+        if (auto* button = id > 0 ? dynamic_cast<CUIButton*>(GetControl(id)) : nullptr) button->Activate();
+      }
     }
     // The focus control has had the key: dispatching it again would deliver it twice.
     return true;

@@ -167,7 +167,7 @@ bool CWindowWnd::ShowModal() {
       ::SetFocus(owner);
     }
     const bool key = msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST;
-    if (!(key && TakeModalKey(msg)) && !TakeLoopWheel(msg) && !TranslateLoopMessage(&msg)) {
+    if (!(key && TakeModalKey(msg)) && !TakeLoopWheel(msg) && !TranslateModalMessage(msg)) {
       ::TranslateMessage(&msg);
       DispatchMessageW(&msg);
     }
@@ -181,6 +181,8 @@ bool CWindowWnd::ShowModal() {
   if (quit) PostQuitMessage(quitCode);
   return true;
 }
+
+bool CWindowWnd::TranslateModalMessage(MSG& msg) { return TranslateLoopMessage(&msg); }
 
 LRESULT CWindowWnd::Close() {
   if (m_hWnd == nullptr || !IsWindow(m_hWnd)) return 0;

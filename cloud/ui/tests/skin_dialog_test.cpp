@@ -203,6 +203,85 @@ TEST(SkinDialogKeysTest, EnterAndSpacePressTheFocusedButtonElsewhereTheEnterButt
   }
 }
 
+namespace {
+// A dialog of the program's kind, whose own keys are in its PreTranslateMessage and whose modal run
+// has no TakeModalKey: F2 counts, and the keys it does not take go on to the base. 1 is OK and 2
+// Cancel (both end the run), 3 a single-line edit, 4 a multi-line one; drawn layered, so that the
+// edits' editors are pop-ups of their own.
+class OwnKeysDialog : public TestDialog {
+ public:
+  bool PreTranslateMessage(const MSG* msg) override {
+    if (msg != nullptr && msg->message == WM_KEYDOWN && msg->wParam == VK_F2) {
+      ++f2;
+      return true;
+    }
+    return TestDialog::PreTranslateMessage(msg);
+  }
+  void Notify(TNotifyUI& msg) override {
+    TestDialog::Notify(msg);
+    if (msg.Type == NotifyClick && (msg.pSender->GetID() == 1 || msg.pSender->GetID() == 2)) Close();
+  }
+  int f2 = 0;
+};
+}  // namespace
+
+// The dialog's own keys act in its modal run, and Enter typed in a single-line edit box of the
+// layered dialog presses OK (the edit's editor is a pop-up window of its own); in the multi-line
+// one it is the editor's own and presses nothing.
+TEST(SkinDialogKeysTest, TheDialogsOwnKeysAndEnterInItsEditActInTheModalRun) {
+  EnsureUiTestApp();
+  struct Case {
+    const char* what;
+    int focus;  // the control focused first (0: none)
+    std::vector<Qt::Key> keys;
+    int f2;
+    std::vector<int> clicks;
+    bool editorOwnsEnter;  // Enter is the multi-line editor's (it closes with it); the run is then closed
+  } cases[] = {
+      {"F2, then Esc", 0, {Qt::Key_F2, Qt::Key_F2, Qt::Key_Escape}, 2, {2}, false},
+      {"Enter in the edit", 3, {Qt::Key_Return}, 0, {1}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    OwnKeysDialog dlg;
+    ASSERT_NE(dlg.Create(nullptr, L"Confirm", WS_POPUP, WS_EX_LAYERED, 100, 100, 400, 300), nullptr);
+    dlg.SetLayoutPos(RECT{0, 0, 400, 300});
+    dlg.AddButton(1, 10, 250, 90, 280, L"OK");
+    dlg.AddButton(2, 100, 250, 190, 280, L"Cancel");
+    auto* line = dynamic_cast<CUIEdit*>(dlg.AddEdit(3, 10, 10, 390, 34));
+    auto* lines = dynamic_cast<CUIEdit*>(dlg.AddEdit(4, 10, 50, 390, 200));
+    ASSERT_NE(line, nullptr);
+    ASSERT_NE(lines, nullptr);
+    lines->SetEditStyle(lines->GetEditStyle() | ES_MULTILINE | ES_WANTRETURN);
+    dlg.SetDefaultButtons(1, 2);
+    if (c.focus != 0) dlg.SetInitialFocus(c.focus);
+    auto* focused = dynamic_cast<CUIEdit*>(dlg.GetControl(c.focus));
+    const HWND shown = dlg.GetHWND();
+    std::vector<uitest::ModalKey> keys;
+    for (size_t i = 0; i < c.keys.size(); ++i) {
+      std::function<bool()> then;
+      if (i + 1 == c.keys.size() && !c.editorOwnsEnter) then = [shown] { return !IsWindow(shown); };
+      if (i + 1 == c.keys.size() && c.editorOwnsEnter) then = [lines] { return lines->GetEditWindow() == nullptr; };
+      keys.push_back({c.what, c.keys[i], then});
+    }
+    // The keys go to the edit's editor once it is open and has the keyboard.
+    uitest::ModalKeys person;
+    person.Press([shown, focused] { return focused != nullptr && focused->GetEditWindow() != nullptr ? focused->GetEditWindow() : shown; },
+                 [shown, focused] {
+                   if (!IsWindowVisible(shown) || win::WidgetOf(shown) == nullptr) return false;
+                   if (focused == nullptr) return GetActiveWindow() == shown;
+                   return focused->GetEditWindow() != nullptr && GetFocus() == focused->GetEditWindow() &&
+                          (GetWindowLongW(focused->GetEditWindow(), GWL_STYLE) & WS_POPUP) != 0;
+                 },
+                 keys, [&dlg, &c] {
+                   if (c.editorOwnsEnter) dlg.Close();
+                 });
+    EXPECT_TRUE(dlg.ShowModal());
+    EXPECT_EQ(dlg.f2, c.f2);
+    EXPECT_EQ(dlg.clicks, c.clicks);
+  }
+}
+
 // Two clicks as the mouse gives them reach the control under them as a click and a double
 // click (the lists, trees and tiles inside skinned windows act on the double click), not as
 // two clicks.

@@ -254,9 +254,9 @@ bool CDlgCloudDirBase::PreTranslateMessage(const MSG* msg) {
     default: break;
   }
   // The tree's own keys (arrows, Space, + and -) reach it; the base would take the arrows
-  // for the skinned controls. Enter and Esc still go to the default buttons.
+  // for the skinned controls. Enter and Esc still go to the default buttons, Tab to the next control.
   if (tree != nullptr && msg->hwnd == tree && (msg->message == WM_KEYDOWN || msg->message == WM_CHAR) &&
-      msg->wParam != VK_RETURN && msg->wParam != VK_ESCAPE)
+      msg->wParam != VK_RETURN && msg->wParam != VK_ESCAPE && msg->wParam != VK_TAB)
     return false;
   return CComSkinDialog::PreTranslateMessage(msg);
 }

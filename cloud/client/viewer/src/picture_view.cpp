@@ -712,8 +712,9 @@ bool CDlgPictureView::PreTranslateMessage(const MSG* msg) {
   if (msg == nullptr) return false;
   if (msg->message == WM_KEYDOWN) {
     switch (msg->wParam) {
-      case VK_LEFT: case VK_UP: case VK_PRIOR: ShowPrevious(); break;
-      case VK_RIGHT: case VK_DOWN: case VK_NEXT: case VK_SPACE: ShowNext(); break;
+      // Taken: the modal run gives the window the key only once, here or in its procedure.
+      case VK_LEFT: case VK_UP: case VK_PRIOR: ShowPrevious(); return true;
+      case VK_RIGHT: case VK_DOWN: case VK_NEXT: case VK_SPACE: ShowNext(); return true;
       case VK_DELETE: DeleteCurrent(true); return true;
       default: break;
     }

@@ -14,6 +14,7 @@
 #include "ui/window_wnd.h"
 
 class CUIShadowWnd;
+class IUIEdit;
 class CUIButton;
 class CUILabel;
 class CUIProgressBar;
@@ -41,8 +42,15 @@ class CSkinDialog : public CWindowWnd, public INotifyUI {
   // arrive as second presses.
   UINT GetClassStyle() const override;
   LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
-  // Keys for the focus control and the default buttons; true when consumed.
+  // Keys for the focus control and the default buttons; true when consumed. Enter typed in the
+  // editor of the focused edit box presses the Enter button while that is there and usable,
+  // unless the edit takes Enter itself (multi-line, wants Enter, forwards it); the editor keeps
+  // its caret keys.
   virtual bool PreTranslateMessage(const MSG* msg);
+  // In its own modal run the dialog's messages (of its window and the windows inside it or owned
+  // by it, such as an edit's pop-up editor) go to the framework windows from the focus up, then to
+  // PreTranslateMessage; other windows' messages to the program's loop step.
+  bool TranslateModalMessage(MSG& msg) override;
   // Creates the root layout and attaches the manager (the window's creation runs it).
   virtual BOOL OnInitDialog();
 
@@ -122,6 +130,8 @@ class CSkinDialog : public CWindowWnd, public INotifyUI {
 
  protected:
   virtual void OnDestroy();
+  // Enter or Esc for the whole dialog: a press of the default button bound to the key.
+  virtual void OnDefaultKey(bool enter);
   void OnShowWindow(bool show);
   LRESULT OnNcHitTest(LPARAM lParam, bool& handled);
   // The dialog moved in z-order: the shadow goes back directly below it.
@@ -134,6 +144,12 @@ class CSkinDialog : public CWindowWnd, public INotifyUI {
   CUIControl* AddControl(const char* className, int id, const RECT& rc, LPCWSTR text, bool toRoot);
   CUIContainer* TargetContainer(const RECT& rc);
   void PlaceShadow(bool resize, bool move);
+  // The window is the dialog's, a window inside it or one it owns (an edit's pop-up editor).
+  bool HoldsWindow(HWND hwnd) const;
+  // The focused edit box whose editor window this is; null otherwise.
+  IUIEdit* FocusedEditTyping(HWND hwnd);
+  // The Enter button is bound, there, visible and enabled.
+  bool EnterButtonReady();
 
   CUIPaintManager m_pm;
   CUIDialogLayout* m_pRoot = nullptr;

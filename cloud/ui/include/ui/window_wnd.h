@@ -32,9 +32,13 @@ class CWindowWnd {
   HWND Create(HWND parent, LPCWSTR name, DWORD style, DWORD exStyle, const RECT& rc, HMENU menu = nullptr);
   void ShowWindow(bool show = true, bool takeFocus = true);
   // Runs the window modally until it is gone; a key goes first to TakeModalKey, the wheel to the
-  // framework windows under the pointer (a list scrolls by it), then every message to the
-  // program's loop step (TranslateLoopMessage), then to its window.
+  // framework windows under the pointer (a list scrolls by it), then every message to
+  // TranslateModalMessage, then to its window.
   bool ShowModal();
+  // A message of the window's own modal run before it is dispatched; true when taken. By default
+  // the program's loop step (TranslateLoopMessage); a skinned dialog gives its own
+  // PreTranslateMessage the messages of its windows.
+  virtual bool TranslateModalMessage(MSG& msg);
   // A key the modal window itself takes before its controls during its own run (a shortcut of
   // the whole dialog); true when it took it. None by default.
   virtual bool TakeModalKey(const MSG&) { return false; }

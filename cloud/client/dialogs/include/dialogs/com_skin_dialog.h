@@ -110,7 +110,7 @@ class CComSkinDialog : public CSkinDialog {
   virtual void OnTimer(UINT_PTR id) { (void)id; }
   // Enter and Esc: a click on the default button bound to the key (SetDefaultButtons)
   // when it is there, else OnOK or OnCancel.
-  void OnDefaultKey(bool enter);
+  void OnDefaultKey(bool enter) override;
   // WM_CLOSE: by default the dialog ends with IDCANCEL unless a result is recorded.
   virtual void OnClose();
   // The background image and style box of the frame style.

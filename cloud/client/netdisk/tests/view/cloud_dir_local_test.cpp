@@ -246,7 +246,9 @@ TEST_F(CloudDirLocalTest, AKeyboardUserMovesInTheListOpensAFolderAndPicksItInThe
                 {"Backspace goes up", Qt::Key_Backspace, [&] { return listed(root, 2); }},
                 {"End in the folder above", Qt::Key_End, [&] { return selected(L"sub"); }},
                 {"Enter opens it again", Qt::Key_Return, [&] { return listed(At(L"sub"), 1); }},
-                {"Tab leaves the list", Qt::Key_Tab, [&] { return GetFocus() != d.List().GetSafeHwnd(); }},
+                {"Tab leaves the list for Cancel", Qt::Key_Tab,
+                 [&] { return GetFocus() != d.List().GetSafeHwnd() && d.GetPaintManager().GetFocus() == d.GetControl(CDlgCloudDirLocal::kCancel); }},
+                {"Tab again reaches OK", Qt::Key_Tab, [&] { return d.GetPaintManager().GetFocus() == d.GetControl(CDlgCloudDirLocal::kOk); }},
                 {"Enter presses OK", Qt::Key_Return, [&] { return !IsWindow(shown); }}});
   EXPECT_EQ(d.DoModal(), IDOK);
   std::vector<std::wstring> chosen;
