@@ -104,15 +104,16 @@ void SendDestroy(HWND hwnd) {
   for (HWND c : kids) SendDestroy(c);
 }
 
-void FinalDestroy(HWND hwnd) {
+// Takes the window and its children out of the table; notify: WM_NCDESTROY first.
+void FinalDestroy(HWND hwnd, bool notify = true) {
   std::vector<HWND> kids;
   DWORD thread = 0;
   if (auto w = Get(hwnd)) {
     kids = w->children;
     thread = w->thread;
   }
-  for (auto it = kids.rbegin(); it != kids.rend(); ++it) FinalDestroy(*it);
-  SendMessageW(hwnd, WM_NCDESTROY, 0, 0);
+  for (auto it = kids.rbegin(); it != kids.rend(); ++it) FinalDestroy(*it, notify);
+  if (notify) SendMessageW(hwnd, WM_NCDESTROY, 0, 0);
   DropWindowTimers(hwnd);
   DropTracking(hwnd);
   ForgetWindowInput(hwnd);
@@ -139,6 +140,15 @@ void FinalDestroy(HWND hwnd) {
 }
 
 }  // namespace
+
+void DropThreadWindows(DWORD thread) {
+  for (const auto& w : AllWindows()) {
+    if (w->thread != thread || !IsWindow(w->handle)) continue;  // a child may have gone with its parent
+    w->destroying = true;
+    FinalDestroy(w->handle, false);
+  }
+  GeometryChanged();
+}
 
 std::recursive_mutex& Lock() {
   static std::recursive_mutex m;
