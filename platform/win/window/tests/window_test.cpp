@@ -317,8 +317,10 @@ TEST_F(WindowTest, AThreadsWindowsGoWhenItEndsAndNothingMeantForItStaysQueued) {
   });
   const Made m = made.get_future().get();
   ASSERT_NE(m.top, nullptr);
+  // The worker's widget is made and deleted by queued calls to this, the GUI thread.
+  const auto qtEvents = [] { QApplication::processEvents(); };
   QPointer<QWidget> widget;
-  EXPECT_TRUE(win::testing::PumpUntil([&] { return (widget = win::WidgetOf(m.top)) != nullptr; }));
+  EXPECT_TRUE(win::testing::PumpUntil([&] { return (widget = win::WidgetOf(m.top)) != nullptr; }, win::testing::Pace{}, qtEvents));
   EXPECT_TRUE(PostMessageW(m.top, WM_USER + 4, 0, 0));
   EXPECT_TRUE(SendNotifyMessageW(m.hidden, WM_USER + 3, 0, 0));  // the worker ends on it
   worker.join();
@@ -338,7 +340,7 @@ TEST_F(WindowTest, AThreadsWindowsGoWhenItEndsAndNothingMeantForItStaysQueued) {
       m.thread, [](HWND h, LPARAM out) { return reinterpret_cast<std::vector<HWND>*>(out)->push_back(h), TRUE; },
       reinterpret_cast<LPARAM>(&listed));
   EXPECT_TRUE(listed.empty());
-  EXPECT_TRUE(win::testing::PumpUntil([&] { return widget.isNull(); }));  // the widget is deleted
+  EXPECT_TRUE(win::testing::PumpUntil([&] { return widget.isNull(); }, win::testing::Pace{}, qtEvents));  // the widget is deleted
   for (const Seen& s : seen) {
     EXPECT_NE(s.msg, static_cast<UINT>(WM_USER + 3));
     EXPECT_NE(s.msg, static_cast<UINT>(WM_USER + 4));
