@@ -275,11 +275,10 @@ bool SendRecord(HWND to, ULONG_PTR code, const Bytes& record) {
 bool SendToClient(ULONG_PTR code, const Bytes& record) {
   HWND client = FindWindowW(kClientWindowClass, nullptr);
   if (client == nullptr) return false;
-  if (!SendRecord(client, code, record) && RetriesOnTimeout(code) && GetLastError() == ERROR_TIMEOUT) {
-    Sleep(kRetryPauseMs);
-    SendRecord(client, code, record);
-  }
-  return true;
+  if (SendRecord(client, code, record)) return true;
+  if (!RetriesOnTimeout(code) || GetLastError() != ERROR_TIMEOUT) return false;
+  Sleep(kRetryPauseMs);
+  return SendRecord(client, code, record);
 }
 
 std::wstring OlderClientCommand(const std::wstring& program, uint64_t barWindow, const std::wstring& accountId,

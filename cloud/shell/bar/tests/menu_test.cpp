@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
+#include <future>
 
 #include "bar/context_menu.h"
 #include "filemanager/host.h"
@@ -77,6 +79,31 @@ TEST_F(SkybarMenu, OneSyncedFileGetsTheSubmenuAndOpenWebIsSentByItsVerb) {
   ASSERT_EQ(menu.Invoke(menu.FindCommand(L"打开云盘网页版")), S_OK);
   ASSERT_EQ(peer_->Of(ZIZUDODU_CMD_OPEN_WEB).size(), 1u);
   EXPECT_TRUE(peer_->Of(ZIZUDODU_CMD_OPEN_WEB)[0].bytes.empty());
+}
+
+// A skydesk that hangs lets the request time out: the command then fails, it is not done.
+TEST_F(SkybarMenu, OpenWebAndRecoverFailWhenSkydeskDoesNotAnswerInTime) {
+  OpenMessageCentre();
+  ScriptedPipe pipe(shell::kSyncPipeName, {RootReply(P(sync_) + L"/"), StateReply(2), StateReply(2)});
+  filemanager::ContextMenu menu;
+  ASSERT_EQ(menu.Build({P(sync_ / "a.txt")}, filemanager::SelectionKind::File), 1u);
+  peer_.reset();  // skydesk's window is now one of a thread that takes no messages
+  HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  std::promise<HWND> made;
+  std::thread hung([&] {
+    made.set_value(CreateWindowExW(0, kClientWindowClass, L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr));
+    WaitForSingleObject(release, INFINITE);
+  });
+  const HWND skydesk = made.get_future().get();
+  ASSERT_NE(skydesk, nullptr);
+  ASSERT_EQ(FindWindowW(kClientWindowClass, nullptr), skydesk);
+  for (const wchar_t* verb : {L"打开云盘网页版", L"找回误删的文件"}) {
+    SCOPED_TRACE(win::WideToUtf8(verb));
+    EXPECT_EQ(menu.Invoke(menu.FindCommand(verb)), E_FAIL);
+  }
+  SetEvent(release);
+  hung.join();  // its window goes with it
+  CloseHandle(release);
 }
 
 TEST_F(SkybarMenu, AFileWaitingToUploadCanGoFirstAndTwoFilesShareWithoutAskingTheirStates) {

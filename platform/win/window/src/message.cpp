@@ -52,6 +52,12 @@ std::shared_ptr<ThreadInbox> InboxOf(DWORD thread) {  // g_sendMu held
   if (!p) p = std::make_shared<ThreadInbox>();
   return p;
 }
+// Wakes the sender of a record if it is still there (an ended sender has no inbox left and
+// gets none made for it). g_sendMu held.
+void WakeSender(const SendRecord& r) {
+  auto it = Inboxes().find(r.sender);
+  if (it != Inboxes().end()) it->second->cv.notify_all();
+}
 
 thread_local int t_inSend = 0;
 thread_local bool t_hooks = false;
@@ -111,7 +117,7 @@ void DeliverSent() {
     std::lock_guard<std::mutex> lock(g_sendMu);
     r->result = result;
     r->done = true;
-    InboxOf(r->sender)->cv.notify_all();
+    WakeSender(*r);
   }
 }
 
@@ -125,21 +131,40 @@ void FailLocked(ThreadInbox& inbox, HWND hwnd) {
       continue;
     }
     r->done = r->failed = true;
-    InboxOf(r->sender)->cv.notify_all();
+    WakeSender(*r);
     it = sent.erase(it);
   }
 }
 
-// At the end of a thread that had windows: what was sent to it and not taken is answered,
-// and later sends fail at once.
+void DropThreadTimers(DWORD thread);
+
+// At the end of a thread that had windows or sent to one. Its windows go, as the system's do
+// when their thread ends: out of the window table with their timers, posted messages and
+// input state, without WM_DESTROY / WM_NCDESTROY, since the thread's code has ended and its
+// thread-local objects (which window procedures use) are being destroyed in no set order.
+// What was sent to the thread and not taken is answered with failure, and its inbox is
+// released: later sends and notifies fail at once, as the thread has no windows left.
+// The GUI thread ends with the process: its windows stay, its inbox is only closed.
 struct InboxCloser {
-  bool armed = false;
+  DWORD thread = 0;  // noted when armed: the thread's id may no longer be known at its end
+  bool gui = false;
+  void Arm(bool onGui) {
+    if (thread == 0) thread = GetCurrentThreadId();
+    gui = gui || onGui;
+  }
   ~InboxCloser() {
-    if (!armed) return;
+    if (thread == 0) return;
+    if (!gui) {
+      DropThreadWindows(thread);
+      DropThreadTimers(thread);
+    }
     std::lock_guard<std::mutex> lock(g_sendMu);
-    auto inbox = InboxOf(GetCurrentThreadId());
+    auto it = Inboxes().find(thread);
+    if (it == Inboxes().end()) return;
+    const std::shared_ptr<ThreadInbox> inbox = it->second;
     inbox->closed = true;
     FailLocked(*inbox, nullptr);
+    if (!gui) Inboxes().erase(it);
   }
 };
 thread_local InboxCloser t_inboxCloser;
@@ -233,8 +258,9 @@ DWORD NextSynthesized() {
 }  // namespace
 
 void EnsureThreadHooks() {
-  t_inboxCloser.armed = true;
-  if (OnGuiThread()) {
+  const bool gui = OnGuiThread();
+  t_inboxCloser.Arm(gui);
+  if (gui) {
     InstallGuiHooks();
     return;
   }
@@ -274,6 +300,14 @@ void DropWindowTimers(HWND hwnd) {
   auto& v = Timers();
   v.erase(std::remove_if(v.begin(), v.end(), [&](const Timer& t) { return t.hwnd == hwnd; }), v.end());
 }
+
+namespace {
+void DropThreadTimers(DWORD thread) {
+  std::lock_guard<std::recursive_mutex> lock(Lock());
+  auto& v = Timers();
+  v.erase(std::remove_if(v.begin(), v.end(), [&](const Timer& t) { return t.thread == thread; }), v.end());
+}
+}  // namespace
 
 void DropTracking(HWND hwnd) {
   std::lock_guard<std::recursive_mutex> lock(Lock());
@@ -357,9 +391,11 @@ QPoint RemoteClientOrigin(HWND hwnd) {
 
 }  // namespace win::wnd
 
-size_t win::SentMessagesWaiting() {
+size_t win::SentMessagesWaiting() { return SentMessagesWaiting(GetCurrentThreadId()); }
+
+size_t win::SentMessagesWaiting(DWORD thread) {
   std::lock_guard<std::mutex> lock(win::wnd::g_sendMu);
-  auto it = win::wnd::Inboxes().find(GetCurrentThreadId());
+  auto it = win::wnd::Inboxes().find(thread);
   if (it == win::wnd::Inboxes().end()) return 0;
   size_t waiting = 0;
   for (const auto& r : it->second->sent) waiting += r->abandoned ? 0 : 1;
@@ -391,6 +427,25 @@ LRESULT CallWindowProcW(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM
   return proc != nullptr ? proc(hwnd, msg, wParam, lParam) : 0;
 }
 
+// Puts a record into the inbox of the window's thread and wakes it; false when the window
+// or its thread is gone.
+static bool Enqueue(const std::shared_ptr<Window>& w, const std::shared_ptr<SendRecord>& rec) {
+  {
+    std::lock_guard<std::mutex> lock(g_sendMu);
+    // Checked under the lock the record goes in with, before the inbox is looked up: a
+    // window destroyed after this check finds the record and answers it (FailSentMessages,
+    // or its thread's end), so no record waits for a gone window, and an ended thread's
+    // inbox is not made again.
+    if (!IsWindow(w->handle)) return false;
+    auto inbox = InboxOf(w->thread);
+    if (inbox->closed) return false;
+    inbox->sent.push_back(rec);
+    inbox->cv.notify_all();  // a receiver that waits for a send of its own takes it meanwhile
+  }
+  win::detail::WakeThread(w->thread);
+  return true;
+}
+
 // Sends to a window of another thread: ERROR_SUCCESS with the result, ERROR_TIMEOUT when
 // the receiver did not take the message before the deadline (the record is then dropped
 // unread), ERROR_INVALID_WINDOW_HANDLE when the window or its thread is gone or goes
@@ -400,16 +455,8 @@ static DWORD SendAcross(const std::shared_ptr<Window>& w, UINT msg, WPARAM wPara
   const DWORD self = GetCurrentThreadId();
   auto rec = std::make_shared<SendRecord>(SendRecord{w->handle, msg, wParam, lParam, self});
   if (!win::detail::HasQueue(w->thread)) return ERROR_INVALID_WINDOW_HANDLE;
-  {
-    std::lock_guard<std::mutex> lock(g_sendMu);
-    auto inbox = InboxOf(w->thread);
-    // Checked under the lock the record goes in with: a window destroyed after this check
-    // finds the record and answers it (FailSentMessages), so no send waits for a gone window.
-    if (inbox->closed || !IsWindow(w->handle)) return ERROR_INVALID_WINDOW_HANDLE;
-    inbox->sent.push_back(rec);
-    inbox->cv.notify_all();  // a receiver that waits for a send of its own takes it meanwhile
-  }
-  win::detail::WakeThread(w->thread);
+  t_inboxCloser.Arm(false);  // the sender's own inbox goes with it
+  if (!Enqueue(w, rec)) return ERROR_INVALID_WINDOW_HANDLE;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout);
   std::unique_lock<std::mutex> lock(g_sendMu);
   auto mine = InboxOf(self);
@@ -488,13 +535,10 @@ BOOL SendNotifyMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return TRUE;
   }
   auto rec = std::make_shared<SendRecord>(SendRecord{hwnd, msg, wParam, lParam, GetCurrentThreadId()});
-  {
-    std::lock_guard<std::mutex> lock(g_sendMu);
-    auto inbox = InboxOf(w->thread);
-    inbox->sent.push_back(rec);
-    inbox->cv.notify_all();
+  if (!Enqueue(w, rec)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
   }
-  win::detail::WakeThread(w->thread);
   return TRUE;
 }
 

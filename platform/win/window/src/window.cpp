@@ -104,15 +104,19 @@ void SendDestroy(HWND hwnd) {
   for (HWND c : kids) SendDestroy(c);
 }
 
-void FinalDestroy(HWND hwnd) {
+// Takes the window and its children out of the table, after WM_NCDESTROY. Without notify
+// (its thread ends) only a built-in control's own procedure still gets it, to free its state.
+void FinalDestroy(HWND hwnd, bool notify = true) {
   std::vector<HWND> kids;
   DWORD thread = 0;
+  bool ownControl = false;
   if (auto w = Get(hwnd)) {
     kids = w->children;
     thread = w->thread;
+    ownControl = w->cls->system && w->proc == w->cls->proc && w->thread == GetCurrentThreadId();
   }
-  for (auto it = kids.rbegin(); it != kids.rend(); ++it) FinalDestroy(*it);
-  SendMessageW(hwnd, WM_NCDESTROY, 0, 0);
+  for (auto it = kids.rbegin(); it != kids.rend(); ++it) FinalDestroy(*it, notify);
+  if (notify || ownControl) SendMessageW(hwnd, WM_NCDESTROY, 0, 0);
   DropWindowTimers(hwnd);
   DropTracking(hwnd);
   ForgetWindowInput(hwnd);
@@ -139,6 +143,15 @@ void FinalDestroy(HWND hwnd) {
 }
 
 }  // namespace
+
+void DropThreadWindows(DWORD thread) {
+  for (const auto& w : AllWindows()) {
+    if (w->thread != thread || !IsWindow(w->handle)) continue;  // a child may have gone with its parent
+    w->destroying = true;
+    FinalDestroy(w->handle, false);
+  }
+  GeometryChanged();
+}
 
 std::recursive_mutex& Lock() {
   static std::recursive_mutex m;

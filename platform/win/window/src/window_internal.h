@@ -175,6 +175,9 @@ void DeliverSentMessages();
 // Answers with failure the messages still waiting in the thread's inbox for hwnd (null:
 // all of them), so that their senders stop waiting. Lock() not held.
 void FailSentMessages(DWORD thread, HWND hwnd);
+// Removes the windows of a thread that ends from the table, with their timers, posted
+// messages and input state, sending them nothing (window.cpp). Lock() not held.
+void DropThreadWindows(DWORD thread);
 // Notes for every other process of the bus (shell change notifications): the handler
 // gets the bytes on a thread of the bus (remote.cpp).
 using BusNoteHandler = void (*)(const std::vector<char>& note);

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QWidget>
 #include <atomic>
 #include <functional>
@@ -288,6 +289,62 @@ TEST_F(WindowTest, ASendFailsAtOnceWhenItsWindowGoesOrItsThreadEndsBeforeTakingI
     SetLastError(ERROR_SUCCESS);
     EXPECT_FALSE(SendMessageTimeoutW(h, WM_USER + 1, 0, 0, SMTO_NORMAL, 20000, &result));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+  }
+}
+
+// When a thread ends, its windows go with it (a shown one's widget too), and what was sent,
+// notified or posted to them or to it is dropped: none of it reaches a window procedure, and
+// later posts and notifies fail instead of waiting in a queue nobody reads.
+TEST_F(WindowTest, AThreadsWindowsGoWhenItEndsAndNothingMeantForItStaysQueued) {
+  struct Made {
+    HWND top, child, hidden;
+    DWORD thread;
+  };
+  std::promise<Made> made;
+  std::vector<Seen> seen;  // the worker's log, read once it has ended
+  std::thread worker([&] {
+    t_log = &seen;
+    const wchar_t* cls = RegisterLogging();
+    HWND top = CreateWindowExW(0, cls, L"w", WS_POPUP, 0, 0, 30, 30, nullptr, nullptr, nullptr, nullptr);
+    HWND child = CreateWindowExW(0, cls, L"c", WS_CHILD | WS_VISIBLE, 0, 0, 5, 5, top, nullptr, nullptr, nullptr);
+    HWND hidden = CreateWindowExW(0, cls, L"m", 0, 0, 0, 5, 5, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    SetTimer(nullptr, 0, 10, nullptr);
+    ShowWindow(top, SW_SHOWNA);
+    made.set_value({top, child, hidden, GetCurrentThreadId()});
+    // Ends without taking the notify and the post that wait for it.
+    win::testing::WaitFor([] { return win::SentMessagesWaiting() == 1; });
+    t_log = nullptr;
+  });
+  const Made m = made.get_future().get();
+  ASSERT_NE(m.top, nullptr);
+  // The worker's widget is made and deleted by queued calls to this, the GUI thread.
+  const auto qtEvents = [] { QApplication::processEvents(); };
+  QPointer<QWidget> widget;
+  EXPECT_TRUE(win::testing::PumpUntil([&] { return (widget = win::WidgetOf(m.top)) != nullptr; }, win::testing::Pace{}, qtEvents));
+  EXPECT_TRUE(PostMessageW(m.top, WM_USER + 4, 0, 0));
+  EXPECT_TRUE(SendNotifyMessageW(m.hidden, WM_USER + 3, 0, 0));  // the worker ends on it
+  worker.join();
+
+  for (HWND h : {m.top, m.child, m.hidden}) {
+    EXPECT_FALSE(IsWindow(h));
+    EXPECT_EQ(GetWindowThreadProcessId(h, nullptr), 0u);
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_FALSE(PostMessageW(h, WM_USER + 4, 0, 0));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+    EXPECT_FALSE(SendNotifyMessageW(h, WM_USER + 3, 0, 0));
+  }
+  EXPECT_FALSE(PostThreadMessageW(m.thread, WM_USER + 4, 0, 0));
+  EXPECT_EQ(win::SentMessagesWaiting(m.thread), 0u);
+  std::vector<HWND> listed;
+  EnumThreadWindows(
+      m.thread, [](HWND h, LPARAM out) { return reinterpret_cast<std::vector<HWND>*>(out)->push_back(h), TRUE; },
+      reinterpret_cast<LPARAM>(&listed));
+  EXPECT_TRUE(listed.empty());
+  EXPECT_TRUE(win::testing::PumpUntil([&] { return widget.isNull(); }, win::testing::Pace{}, qtEvents));  // the widget is deleted
+  for (const Seen& s : seen) {
+    EXPECT_NE(s.msg, static_cast<UINT>(WM_USER + 3));
+    EXPECT_NE(s.msg, static_cast<UINT>(WM_USER + 4));
+    EXPECT_NE(s.msg, static_cast<UINT>(WM_DESTROY)) << "its procedure is not called at the thread's end";
   }
 }
 

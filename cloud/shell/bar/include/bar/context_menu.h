@@ -61,6 +61,7 @@ class CShellContextMenu : public com::CComObjectRoot,
 
   // The senders, each to the cloud-bar window.
   HRESULT SendShare();
+  // E_FAIL unless skydesk took the request (no window, or the send timed out or failed).
   HRESULT SendOpenWeb();
   HRESULT SendRecoverDeleted();
   HRESULT SendSaveToCloud();

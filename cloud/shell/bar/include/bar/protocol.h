@@ -175,8 +175,8 @@ bool RetriesOnTimeout(ULONG_PTR code);
 
 // Finds the client's cloud-bar window (never cached) and sends it the record, 500 ms; the
 // codes of RetriesOnTimeout are sent once more after 20 ms when the first send timed out
-// (ERROR_TIMEOUT). An empty record is sent with no data. False when the window is missing;
-// the reply is not used.
+// (ERROR_TIMEOUT). An empty record is sent with no data. False when the window is missing or
+// the record did not get through (the last send timed out or failed); the reply is not used.
 bool SendToClient(ULONG_PTR code, const Bytes& record);
 // One send to a known window (500 ms, no retry); false when it failed.
 bool SendRecord(HWND to, ULONG_PTR code, const Bytes& record);

@@ -33,6 +33,8 @@ void PressKey(int vk, bool down);
 // (SendMessageW and its kin) that wait for it to take them; a SendMessageW's sender is
 // blocked until then. Tests use it to know another thread waits on this one.
 size_t SentMessagesWaiting();
+// The same for the windows of another thread (none once that thread has ended).
+size_t SentMessagesWaiting(DWORD thread);
 // A program's icon resources: pictures (PNG, ICO or another format the image reader
 // takes) that the program carries, registered under the identifiers its code loads them
 // by. LoadIconW and LoadImageW(IMAGE_ICON) find them there. The bytes must outlive the
