@@ -486,35 +486,16 @@ bool CResourceUnpack::ExtractCabinetToTemp(std::wstring& outFolder) const {
 }
 
 bool FindBaseLibraryPath(wchar_t* buffer, size_t capacity) {
-  // Unpacked once for the cabinet the program carries, into the temporary folder of the
-  // process. What the path was found for goes with it: a cabinet registered anew (or gone)
-  // or another temporary folder is unpacked again, never answered with a file of before.
-  struct Found {
-    const void* data = nullptr;
-    size_t size = 0;
-    std::wstring tempFolder;
-    std::wstring library;
-  };
-  static std::mutex lock;
-  static Found found;
-  std::lock_guard<std::mutex> hold(lock);
   CResourceUnpack unpack;
   if (!unpack.LoadFromResource(kBaseCabinetName, kCabinetType)) return false;
-  const std::wstring tempFolder = win::TempDir();
-  if (found.library.empty() || found.data != unpack.Bytes().data || found.size != unpack.Bytes().size ||
-      found.tempFolder != tempFolder) {
-    found = Found{};
-    std::wstring folder;
-    if (!unpack.ExtractCabinetToTemp(folder)) return false;
-    const std::wstring library = JoinPath(folder, L"Vexabase.so");
-    if (!FileExists(library)) {
-      DeleteFolderTree(folder);
-      return false;
-    }
-    found = Found{unpack.Bytes().data, unpack.Bytes().size, tempFolder, library};
+  std::wstring folder;
+  if (!unpack.ExtractCabinetToTemp(folder)) return false;
+  const std::wstring library = JoinPath(folder, L"Vexabase.so");
+  if (!FileExists(library) || buffer == nullptr || capacity <= library.size()) {
+    DeleteFolderTree(folder);
+    return false;
   }
-  if (buffer == nullptr || capacity <= found.library.size()) return false;
-  std::wcscpy(buffer, found.library.c_str());
+  std::wcscpy(buffer, library.c_str());
   return true;
 }
 

@@ -68,13 +68,13 @@ class IInstallCallback {
   virtual int OnInstallComplete() = 0;
 };
 
-// Posts to a thread, retrying while its queue does not exist yet; gives up after
-// kPostAttempts attempts 10 ms apart (a thread that never started).
-inline constexpr int kPostAttempts = 200;
-
 // The exit code of a silent run whose files were installed while a later step (records, links,
 // module registration) failed. The others: 1 a failed install, 2 no window, 3 a refused folder.
 inline constexpr int kExitStepsFailed = 4;
+
+// Posts to a thread, retrying while its queue does not exist yet; gives up after
+// kPostAttempts attempts 10 ms apart (a thread that never started).
+inline constexpr int kPostAttempts = 200;
 bool PostToThread(DWORD thread, UINT message, WPARAM wParam, LPARAM lParam);
 
 class CInstallWorker {

@@ -83,8 +83,8 @@ class CResourceUnpack {
 // What the payload's files take unpacked (ArchiveUnpackedSize); 0 without a readable payload.
 std::uint64_t PayloadUnpackedSize();
 
-// Path of the base library unpacked from its cabinet resource: once per process, as Install
-// carries one cabinet and one temporary folder (unpacked again when either is another).
+// Unpacks the base library from its cabinet resource into a new temporary folder and gives
+// its path. Each call unpacks anew: the caller keeps the path (Install loads the library once).
 bool FindBaseLibraryPath(wchar_t* buffer, size_t capacity);
 
 // The unpacker holder of the worker. libarchive is linked into Install, so staging only

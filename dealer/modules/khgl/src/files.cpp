@@ -487,9 +487,10 @@ void PartnerEntryForm::AddPrepayment() {
   }
   QLineEdit* yck = edits["yck"];
   if (EditId.isEmpty()) {
-    // A new customer has left no money yet: there is nothing to pay back.
+    // A new customer has left no money yet: the box holds the opening deposit the F8 before
+    // put there, which a pay-back cannot be taken from.
     if (amount.IsNegative()) {
-      vcl::ShowInfo(PrepaymentShortText(Decimal()), this);
+      vcl::ShowInfo(PrepaymentShortText(Decimal::ParseOr0(yck->text())), this);
       return;
     }
     yck->setText(Money(amount));

@@ -10,11 +10,15 @@ namespace dealer::tjbb {
 
 namespace {
 
+// A beauty bill's means of payment: its column, its name and the money it brought in (its
+// column, but for the member's stored-value card, whose money came in with the card's top-up).
 struct Pay {
-  const char *column, *label;
+  const char *column, *label, *money;
 };
-const Pay kBeautyPay[] = {{"B_rmb", "现金"},   {"B_xyk", "信用卡"},   {"B_qdgz", "挂帐"},  {"B_czjk", "充值卡"},
-                          {"B_yhj", "优惠券"}, {"B_syjf", "使用积分"}, {"B_ywjd", "公司接待"}};
+const Pay kBeautyPay[] = {{"B_rmb", "现金", "B_rmb"},      {"B_xyk", "信用卡", "B_xyk"},
+                          {"B_qdgz", "挂帐", "B_qdgz"},    {"B_czjk", "充值卡", "0"},
+                          {"B_yhj", "优惠券", "B_yhj"},    {"B_syjf", "使用积分", "B_syjf"},
+                          {"B_ywjd", "公司接待", "B_ywjd"}};
 
 // The payment-split rows (Beauty, Combined): kind order k, mc, rq, car_code, xmmc, the
 // seven means, yh, hj.
@@ -74,7 +78,7 @@ QString Movements(vcl::Params& p, const QString& from, const QString& to) {
   for (const Pay& m : kBeautyPay)
     parts << QString("select 3, '美容收款', rq, car_code, khmc, '%1', %2, oper_name, id from "
                      "V_Sales_Bill_History_CustomerMember where %3 <> 0 and car_code not like :cz escape '\\' and ")
-                     .arg(m.label, QLatin1String(m.column) == "B_czjk" ? "0" : m.column, m.column) +
+                     .arg(m.label, m.money, m.column) +
                  PeriodTerm(p, "mr", "rq", from, to);
   for (int i = 0; i < 3; ++i)
     parts << QString("select 4, '会员充值', rq, car_code, khmc, '%1', %2, oper_name, id from "

@@ -316,6 +316,11 @@ TEST_P(DepositCashTest, APayBackNeverTakesTheDepositBelowZero) {
   TopUpByKeys(fresh, day, "-10");
   EXPECT_EQ(answers.Texts(), QStringList{"退还的预存款不能大于客户现有的预存款【￥0.00】，预存款未退还！"});
   EXPECT_EQ(Decimal::ParseOr0(fresh.edits["yck"]->text()), Decimal());
+  // After an opening deposit the refusal names what the box shows, and the box keeps it.
+  TopUpByKeys(fresh, day, "50");
+  TopUpByKeys(fresh, day, "-10");
+  EXPECT_EQ(answers.Texts().last(), "退还的预存款不能大于客户现有的预存款【￥50.00】，预存款未退还！");
+  EXPECT_EQ(fresh.edits["yck"]->text(), "50.00");
 }
 
 // Two stations pay back 60 of 甲's 100 at once, five times over with fresh deposits: one of
