@@ -142,7 +142,7 @@ void CUIListHeaderItem::ResizeTo(POINT pt) {
     const int wantedWidth = wanted.right - wanted.left;
     if (wantedWidth > available) {
       int excess = wantedWidth - available;
-      if (!stretch.empty() && slack > 0 && m_bAutofix) {
+      if (!stretch.empty() && slack > 0) {
         for (size_t i = 0; i < stretch.size(); ++i) {
           CUIListHeaderItem* col = stretch[i];
           const int share = excess / static_cast<int>(stretch.size() - i);
@@ -155,7 +155,7 @@ void CUIListHeaderItem::ResizeTo(POINT pt) {
       }
     } else {
       int spare = available - wantedWidth;
-      if (!stretch.empty() && remaining > 0 && m_bAutofix) {
+      if (!stretch.empty() && remaining > 0) {
         for (size_t i = 0; i < stretch.size(); ++i) {
           CUIListHeaderItem* col = stretch[i];
           const int share = spare / static_cast<int>(stretch.size() - i);

@@ -116,10 +116,14 @@ bool TranslateUIMessage(const MSG* msg) {
   return false;
 }
 
+bool WalkLoopKeys(MSG* msg) {
+  return msg != nullptr && msg->message >= WM_KEYFIRST && msg->message <= WM_KEYLAST &&
+         CWnd::WalkPreTranslateTree(nullptr, msg);
+}
+
 bool TranslateLoopMessage(MSG* msg) {
   if (msg == nullptr) return false;
-  if (msg->message >= WM_KEYFIRST && msg->message <= WM_KEYLAST && CWnd::WalkPreTranslateTree(nullptr, msg)) return true;
-  return TranslateUIMessage(msg);
+  return WalkLoopKeys(msg) || TranslateUIMessage(msg);
 }
 
 CUIPaintManager::CUIPaintManager() {

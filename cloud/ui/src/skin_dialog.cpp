@@ -4,7 +4,6 @@
 
 #include "ui/button.h"
 #include "ui/control_registry.h"
-#include "mfc/wnd.h"
 #include "ui/edit_ctrl.h"
 #include "ui/edit_interface.h"
 #include "ui/label.h"
@@ -31,8 +30,6 @@ const char* KindClass(int kind) {
   constexpr int count = static_cast<int>(sizeof(kClasses) / sizeof(kClasses[0]));
   return kind >= 1 && kind <= count ? kClasses[kind - 1] : nullptr;
 }
-
-bool IsKey(const MSG& msg) { return msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST; }
 
 void NameById(CUIControl* control, int id, const RECT& rc) {
   control->SetID(static_cast<UINT>(id));
@@ -143,7 +140,7 @@ bool CSkinDialog::EnterButtonReady() {
 
 bool CSkinDialog::TranslateModalMessage(MSG& msg) {
   if (m_hWnd == nullptr || !HoldsWindow(msg.hwnd)) return CWindowWnd::TranslateModalMessage(msg);
-  if (IsKey(msg) && CWnd::WalkPreTranslateTree(nullptr, &msg)) return true;
+  if (WalkLoopKeys(&msg)) return true;
   return PreTranslateMessage(&msg);
 }
 
@@ -184,12 +181,9 @@ bool CSkinDialog::PreTranslateMessage(const MSG* msg) {
     if (keyPressesFocus || !enterOnButton) m_pm.MessageHandler(msg->message, msg->wParam, msg->lParam, ignored);
     if (keyPressesFocus) return true;
     if (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE) {
-      if (msg->message == WM_KEYDOWN) {
-        OnDefaultKey(msg->wParam == VK_RETURN);
-      } else {
-        const int id = msg->wParam == VK_RETURN ? m_nEnterId : m_nEscId;
-        if (auto* button = id > 0 ? dynamic_cast<CUIButton*>(GetControl(id)) : nullptr) button->Activate();
-      }
+      // A typed character presses only the bound button (no dialog's fallback for a key).
+      if (msg->message == WM_KEYDOWN) OnDefaultKey(msg->wParam == VK_RETURN);
+      else CSkinDialog::OnDefaultKey(msg->wParam == VK_RETURN);
     }
     // The focus control has had the key: dispatching it again would deliver it twice.
     return true;

@@ -402,6 +402,21 @@ TEST_F(ListTest, StretchableColumnsGiveUpTheExcessInTurn) {
   EXPECT_TRUE(list->GetHeader()->IsAutofix());
 }
 
+// A fixed column dragged wider than the room the filling column leaves takes the width from
+// it: the filling column gives way whatever kind the dragged one is.
+TEST_F(ListTest, AFixedColumnDraggedWiderTakesItsRoomFromTheStretchableOne) {
+  Column(2)->SetAutofix(true);
+  list->SetPos(RECT{10, 10, 410, 260});
+  ASSERT_EQ(Column(2)->GetWidth(), 200);
+  // Room for the first column: 396 - 300 = 96; dragging it to 140 needs 44 more.
+  Down(108, 20);
+  Move(148, 20);
+  EXPECT_EQ(Column(0)->GetWidth(), 140);
+  EXPECT_EQ(Column(2)->GetWidth(), 156);
+  Up(148, 20);
+  EXPECT_EQ(list->GetColumnWidth(0), 140);
+}
+
 TEST_F(ListTest, AutofixWidthsFollowTheHeaderLayout) {
   Column(2)->SetAutofix(true);
   list->SetPos(RECT{10, 10, 410, 260});

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QString>
 #include <QWidget>
 
 #include <chrono>
@@ -28,6 +29,7 @@ struct ModalKey {
   Qt::Key key;
   std::function<bool()> then;
   Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+  QString text;  // what the key types, for an edit that reads the typed characters
 };
 
 // Press, called before the run starts, waits (from inside the run, one look each time round its
@@ -73,8 +75,9 @@ class ModalKeys {
     }
     std::function<void()> look;
   };
-  static void Send(QWidget* widget, QEvent::Type type, Qt::Key key, Qt::KeyboardModifiers modifiers) {
-    QKeyEvent e(type, key, modifiers);
+  static void Send(QWidget* widget, QEvent::Type type, Qt::Key key, Qt::KeyboardModifiers modifiers,
+                   const QString& text = QString()) {
+    QKeyEvent e(type, key, modifiers, text);
     QApplication::sendEvent(widget, &e);
   }
   // The modifier keys a person holds for a key, with their virtual keys.
@@ -125,8 +128,8 @@ class ModalKeys {
       down |= m.flag;
       Send(widget, QEvent::KeyPress, m.key, down);
     }
-    Send(widget, QEvent::KeyPress, key.key, key.modifiers);
-    if (!widget.isNull()) Send(widget, QEvent::KeyRelease, key.key, key.modifiers);
+    Send(widget, QEvent::KeyPress, key.key, key.modifiers, key.text);
+    if (!widget.isNull()) Send(widget, QEvent::KeyRelease, key.key, key.modifiers, key.text);
     held_ = down;
   }
   Hand hand_;

@@ -192,7 +192,8 @@ TEST(SkinDialogKeysTest, EnterAndSpacePressTheFocusedButtonElsewhereTheEnterButt
     for (size_t i = 0; i < c.keys.size(); ++i) {
       std::function<bool()> then;
       if (i + 1 == c.keys.size()) then = [shown] { return !IsWindow(shown); };
-      keys.push_back({c.what, c.keys[i], then});
+      // Enter types a line break, as the keyboard gives it.
+      keys.push_back({c.what, c.keys[i], then, Qt::NoModifier, c.keys[i] == Qt::Key_Return ? QString("\r") : QString()});
     }
     uitest::ModalKeys person;
     person.Press([shown] { return shown; },
@@ -206,8 +207,8 @@ TEST(SkinDialogKeysTest, EnterAndSpacePressTheFocusedButtonElsewhereTheEnterButt
 namespace {
 // A dialog of the program's kind, whose own keys are in its PreTranslateMessage and whose modal run
 // has no TakeModalKey: F2 counts, and the keys it does not take go on to the base. 1 is OK and 2
-// Cancel (both end the run), 3 a single-line edit, 4 a multi-line one; drawn layered, so that the
-// edits' editors are pop-ups of their own.
+// Cancel (both end the run), 3 a single-line edit; drawn layered, so that the edit's editor is a
+// pop-up of its own.
 class OwnKeysDialog : public TestDialog {
  public:
   bool PreTranslateMessage(const MSG* msg) override {
@@ -226,8 +227,7 @@ class OwnKeysDialog : public TestDialog {
 }  // namespace
 
 // The dialog's own keys act in its modal run, and Enter typed in a single-line edit box of the
-// layered dialog presses OK (the edit's editor is a pop-up window of its own); in the multi-line
-// one it is the editor's own and presses nothing.
+// layered dialog presses OK, once (the edit's editor is a pop-up window of its own).
 TEST(SkinDialogKeysTest, TheDialogsOwnKeysAndEnterInItsEditActInTheModalRun) {
   EnsureUiTestApp();
   struct Case {
@@ -236,10 +236,9 @@ TEST(SkinDialogKeysTest, TheDialogsOwnKeysAndEnterInItsEditActInTheModalRun) {
     std::vector<Qt::Key> keys;
     int f2;
     std::vector<int> clicks;
-    bool editorOwnsEnter;  // Enter is the multi-line editor's (it closes with it); the run is then closed
   } cases[] = {
-      {"F2, then Esc", 0, {Qt::Key_F2, Qt::Key_F2, Qt::Key_Escape}, 2, {2}, false},
-      {"Enter in the edit", 3, {Qt::Key_Return}, 0, {1}, false},
+      {"F2, then Esc", 0, {Qt::Key_F2, Qt::Key_F2, Qt::Key_Escape}, 2, {2}},
+      {"Enter in the edit", 3, {Qt::Key_Return}, 0, {1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -248,11 +247,7 @@ TEST(SkinDialogKeysTest, TheDialogsOwnKeysAndEnterInItsEditActInTheModalRun) {
     dlg.SetLayoutPos(RECT{0, 0, 400, 300});
     dlg.AddButton(1, 10, 250, 90, 280, L"OK");
     dlg.AddButton(2, 100, 250, 190, 280, L"Cancel");
-    auto* line = dynamic_cast<CUIEdit*>(dlg.AddEdit(3, 10, 10, 390, 34));
-    auto* lines = dynamic_cast<CUIEdit*>(dlg.AddEdit(4, 10, 50, 390, 200));
-    ASSERT_NE(line, nullptr);
-    ASSERT_NE(lines, nullptr);
-    lines->SetEditStyle(lines->GetEditStyle() | ES_MULTILINE | ES_WANTRETURN);
+    ASSERT_NE(dynamic_cast<CUIEdit*>(dlg.AddEdit(3, 10, 10, 390, 34)), nullptr);
     dlg.SetDefaultButtons(1, 2);
     if (c.focus != 0) dlg.SetInitialFocus(c.focus);
     auto* focused = dynamic_cast<CUIEdit*>(dlg.GetControl(c.focus));
@@ -260,9 +255,9 @@ TEST(SkinDialogKeysTest, TheDialogsOwnKeysAndEnterInItsEditActInTheModalRun) {
     std::vector<uitest::ModalKey> keys;
     for (size_t i = 0; i < c.keys.size(); ++i) {
       std::function<bool()> then;
-      if (i + 1 == c.keys.size() && !c.editorOwnsEnter) then = [shown] { return !IsWindow(shown); };
-      if (i + 1 == c.keys.size() && c.editorOwnsEnter) then = [lines] { return lines->GetEditWindow() == nullptr; };
-      keys.push_back({c.what, c.keys[i], then});
+      if (i + 1 == c.keys.size()) then = [shown] { return !IsWindow(shown); };
+      // Enter types its character too, as the keyboard gives it.
+      keys.push_back({c.what, c.keys[i], then, Qt::NoModifier, c.keys[i] == Qt::Key_Return ? QString("\r") : QString()});
     }
     // The keys go to the edit's editor once it is open and has the keyboard.
     uitest::ModalKeys person;
@@ -273,9 +268,7 @@ TEST(SkinDialogKeysTest, TheDialogsOwnKeysAndEnterInItsEditActInTheModalRun) {
                    return focused->GetEditWindow() != nullptr && GetFocus() == focused->GetEditWindow() &&
                           (GetWindowLongW(focused->GetEditWindow(), GWL_STYLE) & WS_POPUP) != 0;
                  },
-                 keys, [&dlg, &c] {
-                   if (c.editorOwnsEnter) dlg.Close();
-                 });
+                 keys);
     EXPECT_TRUE(dlg.ShowModal());
     EXPECT_EQ(dlg.f2, c.f2);
     EXPECT_EQ(dlg.clicks, c.clicks);

@@ -4,6 +4,7 @@
 #pragma once
 #include <QApplication>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QWidget>
 
 #include <algorithm>
@@ -97,6 +98,40 @@ inline bool MoveThroughTheWindow(HWND hwnd, int x, int y) {
   QMouseEvent e(QEvent::MouseMove, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::NoButton, Qt::NoButton,
                 Qt::NoModifier);
   QApplication::sendEvent(widget, &e);
+  Pump();
+  return true;
+}
+
+// A drag with the left button as the mouse gives it through the window: pressed at client
+// point `from`, moved to `to` with the button held, released there; this thread's messages
+// handled after each step. False when the window has no widget.
+inline bool DragThroughTheWindow(HWND hwnd, POINT from, POINT to) {
+  QWidget* widget = win::WidgetOf(hwnd);
+  if (widget == nullptr) return false;
+  auto send = [&](QEvent::Type type, POINT p, Qt::MouseButton button, Qt::MouseButtons held) {
+    const QPoint at(p.x, p.y);
+    QMouseEvent e(type, QPointF(at), QPointF(widget->mapToGlobal(at)), button, held, Qt::NoModifier);
+    QApplication::sendEvent(widget, &e);
+    Pump();
+  };
+  send(QEvent::MouseMove, from, Qt::NoButton, Qt::NoButton);
+  send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+  send(QEvent::MouseMove, POINT{(from.x + to.x) / 2, (from.y + to.y) / 2}, Qt::NoButton, Qt::LeftButton);
+  send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+  return true;
+}
+
+// The mouse wheel turned one notch at client point `at` of the window (down for a negative
+// `delta`), the pointer first moved there, as the mouse gives it. False when the window has no
+// widget.
+inline bool WheelThroughTheWindow(HWND hwnd, POINT at, int delta) {
+  QWidget* widget = win::WidgetOf(hwnd);
+  if (widget == nullptr || !MoveThroughTheWindow(hwnd, at.x, at.y)) return false;
+  const QPointF local(at.x, at.y);
+  QWheelEvent wheel(local, QPointF(widget->mapToGlobal(QPoint(at.x, at.y))), QPoint(), QPoint(0, delta), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(widget, &wheel);
   Pump();
   return true;
 }

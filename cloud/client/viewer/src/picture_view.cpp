@@ -708,20 +708,25 @@ int CDlgPictureView::UpdateHover(int x, int y) {
   return 1;
 }
 
-bool CDlgPictureView::PreTranslateMessage(const MSG* msg) {
-  if (msg == nullptr) return false;
-  if (msg->message == WM_KEYDOWN) {
-    switch (msg->wParam) {
+bool CDlgPictureView::TakeViewerKey(const MSG& msg) {
+  if (msg.message == WM_KEYDOWN) {
+    switch (msg.wParam) {
       // Taken: the modal run gives the window the key only once, here or in its procedure.
       case VK_LEFT: case VK_UP: case VK_PRIOR: ShowPrevious(); return true;
       case VK_RIGHT: case VK_DOWN: case VK_NEXT: case VK_SPACE: ShowNext(); return true;
       case VK_DELETE: DeleteCurrent(true); return true;
       default: break;
     }
-  } else if (msg->message == WM_SYSKEYDOWN && msg->wParam == VK_MENU) {
+  } else if (msg.message == WM_SYSKEYDOWN && msg.wParam == VK_MENU) {
     return true;
   }
   return false;
+}
+
+// The keys the viewer does not take go to the skinned windows' step (Tab between the
+// buttons), as in every loop.
+bool CDlgPictureView::PreTranslateMessage(const MSG* msg) {
+  return msg != nullptr && (TakeViewerKey(*msg) || TranslateUIMessage(msg));
 }
 
 // ---- clicks, turns, the strip ----
@@ -1049,7 +1054,7 @@ LRESULT CDlgPictureView::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN: {
       MSG m{m_hWnd, msg, wParam, lParam, 0, {0, 0}};
-      if (PreTranslateMessage(&m)) return 0;
+      if (TakeViewerKey(m)) return 0;
       break;
     }
     case WM_MOUSEWHEEL: {

@@ -17,6 +17,7 @@
 #include "albums/thumb_strip.h"
 #include "engine/sync_errors.h"
 #include "ui/skin_manager.h"
+#include "modal_keys.h"
 #include "viewer_test_support.h"
 #include "viewer/download_loading.h"
 #include "ui/menu.h"
@@ -169,6 +170,30 @@ TEST_F(PictureViewTest, ThePagingButtonsFollowTheShownPicture) {
       EXPECT_EQ(buttons(), step.enabled) << strip << " at " << step.index;
     }
   }
+}
+
+// The paging keys pressed in the viewer's own modal run: each moves one picture (the run hands
+// the key to the viewer's keys first, and the window's procedure would take it again).
+TEST_F(PictureViewTest, EachPagingKeyOfTheModalRunMovesOnePicture) {
+  const auto paths = Pictures(5, 64, 48);
+  TestViewer v;
+  v.SetPictureList(paths);
+  v.SetCurrentPicture(paths[1]);
+  HWND shown = nullptr;
+  const auto at = [&](int index) { return [&v, index] { return v.GetCurrentIndex() == index; }; };
+  uitest::ModalKeys person;
+  person.Press([&] { return v.GetHWND(); },
+               [&] {
+                 shown = v.GetHWND();
+                 return shown != nullptr && IsWindowVisible(shown) && GetFocus() == shown;
+               },
+               {{"Right", Qt::Key_Right, at(2)},
+                {"Page Down", Qt::Key_PageDown, at(3)},
+                {"Left", Qt::Key_Left, at(2)},
+                {"Space", Qt::Key_Space, at(3)}},
+               [&] { PostMessageW(shown, WM_CLOSE, 0, 0); });
+  EXPECT_EQ(v.DoModal(), IDCANCEL);
+  EXPECT_EQ(v.GetCurrentIndex(), 3);
 }
 
 TEST_F(PictureViewTest, StepsThroughTwentyPicturesHoldingAtMostSevenDecoded) {

@@ -31,6 +31,9 @@ bool TranslateUIMessage(const MSG* msg);
 // to the skinned windows (TranslateUIMessage: Tab, the default buttons). True when one
 // took the message, which is then not dispatched.
 bool TranslateLoopMessage(MSG* msg);
+// The first half of that step: a key to the framework windows from the focus up. True when
+// one took it.
+bool WalkLoopKeys(MSG* msg);
 UINT HashName(LPCWSTR name);
 WORD MapKeyState();
 

@@ -1023,25 +1023,6 @@ void CCheckDuplicateFileDlg::Notify(TNotifyUI& msg) {
         ShowStartPage();
       }
       break;
-    case NotifyHeaderResizeBegin:
-    case NotifyHeaderResizeEnd: {
-      // The header lets the flexible folder column give way only to a dragged column that is
-      // flexible itself: a fixed column would stay at the width the filled header leaves it
-      // (4 pixels narrower at the first move) however far its divider is dragged. So the
-      // dragged column counts as flexible while the drag lasts.
-      CUIListHeader* header = List() != nullptr ? List()->GetHeader() : nullptr;
-      auto* column = sender != nullptr && header != nullptr && sender->GetParent() == header
-                         ? static_cast<CUIListHeaderItem*>(sender->GetInterface(L"ListHeaderItem"))
-                         : nullptr;
-      if (msg.Type == NotifyHeaderResizeBegin && column != nullptr && !column->IsAutofix()) {
-        column->SetAutofix(true);
-        draggedColumn_ = column;
-      } else if (msg.Type == NotifyHeaderResizeEnd && draggedColumn_ != nullptr) {
-        draggedColumn_->SetAutofix(false);
-        draggedColumn_ = nullptr;
-      }
-      break;
-    }
     case NotifyContextMenu:
       if (AsRow(sender) != nullptr) {
         POINT pt{};

@@ -1039,10 +1039,10 @@ TEST_F(CheckDuplicateDlgTest, TheFolderColumnFillsTheWidthHoldsWhileMinimisedAnd
   ASSERT_TRUE(uitest::IsWithin(dlg->GetPaintManager().FindControlAt(onRow), Row(0)))
       << "the first row is covered by " << uitest::DescribeControl(dlg->GetPaintManager().FindControlAt(onRow));
   const int before = list->GetScrollPos();
-  ASSERT_NO_FATAL_FAILURE(extrastest::WheelThroughTheWindow(hwnd, onRow, -120));
+  ASSERT_TRUE(WheelThroughTheWindow(hwnd, onRow, -120));
   EXPECT_EQ(list->GetScrollPos(), before + 90);
   EXPECT_FALSE(header->IsAutofix());
-  ASSERT_NO_FATAL_FAILURE(extrastest::WheelThroughTheWindow(hwnd, onRow, 120));
+  ASSERT_TRUE(WheelThroughTheWindow(hwnd, onRow, 120));
   EXPECT_EQ(list->GetScrollPos(), before);
 }
 

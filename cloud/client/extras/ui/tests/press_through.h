@@ -4,11 +4,6 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QMouseEvent>
-#include <QWheelEvent>
-#include <QWidget>
-
 #include <chrono>
 #include <string>
 
@@ -66,26 +61,6 @@ inline void ChooseFromButtonMenu(extras::CCheckDuplicateFileDlg& dlg, LPCWSTR bu
   Pump();
 }
 
-// A drag with the left button as the mouse gives it through the window: pressed at client
-// point `from`, moved to `to` with the button held, released there; this thread's messages
-// handled after each step. False when the window has no widget.
-inline bool DragThroughTheWindow(HWND hwnd, POINT from, POINT to) {
-  QWidget* widget = win::WidgetOf(hwnd);
-  if (widget == nullptr) return false;
-  auto send = [&](QEvent::Type type, POINT p, Qt::MouseButton button, Qt::MouseButtons held) {
-    const QPoint at(p.x, p.y);
-    QMouseEvent e(type, QPointF(at), QPointF(widget->mapToGlobal(at)), button, held, Qt::NoModifier);
-    QApplication::sendEvent(widget, &e);
-    Pump();
-  };
-  send(QEvent::MouseMove, from, Qt::NoButton, Qt::NoButton);
-  send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
-  send(QEvent::MouseMove, POINT{(from.x + to.x) / 2, (from.y + to.y) / 2}, Qt::NoButton, Qt::LeftButton);
-  send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
-  send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
-  return true;
-}
-
 // The divider at the right edge of column `column` of the duplicate list's header dragged
 // `dx` pixels sideways with the mouse (the window first painted, so the header is placed).
 inline void DragColumnDivider(extras::CCheckDuplicateFileDlg& dlg, int column, int dx) {
@@ -105,19 +80,6 @@ inline void DragColumnDivider(extras::CCheckDuplicateFileDlg& dlg, int column, i
       << window << ": the divider of column " << column << " lies where a press does not reach it";
   ASSERT_TRUE(DragThroughTheWindow(pm.GetPaintWindow(), from, POINT{from.x + dx, from.y})) << window << " has no widget";
   ASSERT_FALSE(item->IsResizing()) << window << ": the release did not end the drag of column " << column;
-}
-
-// The mouse wheel turned one notch at client point `at` of the window (down for a negative
-// `delta`), the pointer first moved there, as the mouse gives it.
-inline void WheelThroughTheWindow(HWND hwnd, POINT at, int delta) {
-  QWidget* widget = win::WidgetOf(hwnd);
-  ASSERT_NE(widget, nullptr) << "the window has no widget";
-  ASSERT_TRUE(MoveThroughTheWindow(hwnd, at.x, at.y));
-  const QPointF local(at.x, at.y);
-  QWheelEvent wheel(local, QPointF(widget->mapToGlobal(QPoint(at.x, at.y))), QPoint(), QPoint(0, delta), Qt::NoButton,
-                    Qt::NoModifier, Qt::NoScrollPhase, false);
-  QApplication::sendEvent(widget, &wheel);
-  Pump();
 }
 
 }  // namespace extrastest

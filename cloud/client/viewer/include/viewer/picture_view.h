@@ -188,6 +188,8 @@ class CDlgPictureView : public CSkinDialog, public desk::NetDiskViewHandler {
  protected:
   void ShowPrevious();
   void ShowNext();
+  // The viewer's own keys (paging, delete, Alt); true when one was taken.
+  bool TakeViewerKey(const MSG& msg);
   void UpdateButtons();
   void EnableRotation(bool enable);
   void EnableDelete(bool enable);

@@ -31,7 +31,6 @@
 
 class CUIConfig;
 class CUIList;
-class CUIListHeaderItem;
 namespace skyapi {
 struct PathInfoEntry;
 }
@@ -160,8 +159,6 @@ class CCheckDuplicateFileDlg : public CUIXmlSkinDialog {
   std::wstring scanFolder_;
   bool restoreWidths_ = true;
   WPARAM lastSizeType_ = SIZE_RESTORED;
-  // The column whose divider the user drags while the folder column gives way to it.
-  CUIListHeaderItem* draggedColumn_ = nullptr;
   std::unique_ptr<CDlgEmptyFolderModal> emptyFolders_;
 
   // Handed between the window and the worker under the result lock.
