@@ -317,6 +317,8 @@ class Library final : public IHttpLibrary {
       task->self_ = task;
     }
     tasks_.clear();
+    for (CURL* e : spareEasy_) curl_easy_cleanup(e);
+    spareEasy_.clear();
     curl_multi_cleanup(multi_);
     if (wakeFd_ >= 0) close(wakeFd_);
   }
@@ -823,7 +825,7 @@ class Library final : public IHttpLibrary {
         return;
       }
     }
-    CURL* e = curl_easy_init();
+    CURL* e = TakeEasy();
     if (!e) {
       CleanupAttempt(t);
       FinishTask(t, 3, 0, kHttpErrorNoAttempt, "no curl handle");
@@ -934,6 +936,28 @@ class Library final : public IHttpLibrary {
     AddToMulti(t);
   }
 
+  // An attempt's easy handle: one an ended attempt left, reset to curl's defaults, or a new
+  // one. A handle made anew for each request cost its allocations (the handle, its receive
+  // buffer and, for a request with a body, its send buffer) on the thread that carries every
+  // transfer, twice a request with their release.
+  CURL* TakeEasy() {
+    if (spareEasy_.empty()) return curl_easy_init();
+    CURL* e = spareEasy_.back();
+    spareEasy_.pop_back();
+    return e;
+  }
+
+  // Driver only, out of the multi handle: the handle forgets every option of its attempt and
+  // waits for the next one (at most as many as may be with curl at once).
+  void GiveBackEasy(CURL* e) {
+    if (spareEasy_.size() >= static_cast<size_t>(kMaxInMulti)) {
+      curl_easy_cleanup(e);
+      return;
+    }
+    curl_easy_reset(e);
+    spareEasy_.push_back(e);
+  }
+
   // Hands the attempt's handle to curl; a failure ends the task.
   void AddToMulti(Task* t) {
     if (curl_multi_add_handle(multi_, t->easy_) != CURLM_OK) {
@@ -967,7 +991,7 @@ class Library final : public IHttpLibrary {
         t->inMulti_ = false;
         --inMulti_;
       }
-      curl_easy_cleanup(t->easy_);
+      GiveBackEasy(t->easy_);
       t->easy_ = nullptr;
     }
     if (t->mime_) {
@@ -1574,6 +1598,7 @@ class Library final : public IHttpLibrary {
   // allocator's large sizes, above what most of the service's replies need.
   static constexpr size_t kReplyRoom = 512;
   int inMulti_ = 0;
+  std::vector<CURL*> spareEasy_;  // driver only: ended attempts' handles, reset (TakeEasy)
   std::deque<std::pair<int, CURL*>> waiting_;
   Task* inCallback_ = nullptr;
   std::string caFile_;

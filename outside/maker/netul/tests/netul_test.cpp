@@ -1341,7 +1341,8 @@ TEST(NetulKeepAliveTest, ALullBetweenBurstsKeepsTheConnectionsOfTheLastBurst) {
 }
 
 // A bare HTTP/1.1 peer on loopback that answers each request with `answer(request head)`,
-// one connection at a time, and keeps the heads it was sent.
+// one connection at a time, and keeps the heads it was sent (a request's body, as its
+// Content-Length tells, is read and left out).
 class ScriptedPeer : public LoopbackPeer {
  public:
   explicit ScriptedPeer(std::function<std::string(const std::string&)> answer) : answer_(std::move(answer)) {
@@ -1378,7 +1379,9 @@ class ScriptedPeer : public LoopbackPeer {
       const size_t end = bytes.find("\r\n\r\n");
       if (end == std::string::npos) continue;
       const std::string head = bytes.substr(0, end + 4);
-      bytes.erase(0, end + 4);
+      const size_t length = BodyLength(head);
+      if (bytes.size() < end + 4 + length) continue;
+      bytes.erase(0, end + 4 + length);
       {
         std::lock_guard<std::mutex> lock(mutex_);
         heads_.push_back(head);
@@ -1387,6 +1390,14 @@ class ScriptedPeer : public LoopbackPeer {
       (void)!write(fd, reply.data(), reply.size());
     }
     if (fd >= 0) close(fd);
+  }
+
+  static size_t BodyLength(const std::string& head) {
+    const std::string name = "\r\ncontent-length:";
+    std::string lower = head;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const size_t at = lower.find(name);
+    return at == std::string::npos ? 0 : std::stoul(head.substr(at + name.size()));
   }
 
   std::function<std::string(const std::string&)> answer_;
@@ -1443,6 +1454,67 @@ TEST(NetulScriptedPeerTest, AFollowedRedirectLeavesTheLastResponsesHeadersAndThe
   }
   EXPECT_EQ(heads[1].rfind("GET /second ", 0), 0u) << heads[1];
   HttpUninit(library);
+}
+
+TEST(NetulScriptedPeerTest, ARequestSendsOnlyItsOwnSettingsAfterOthersOnTheSameConnection) {
+  // One connection carries requests of every kind in turn, each on the handle an earlier
+  // one ended with: a request's head is the same as when it is the library's first, and
+  // nothing of the requests before it (their method, body, header lines, encodings) shows.
+  ScriptedPeer peer([](const std::string&) { return std::string("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"); });
+  ASSERT_NE(peer.Port(), 0);
+  enum class Kind { kGet, kForm, kMultipart };
+  auto run = [&](IHttpLibrary* library, Kind kind) {
+    Recorder recorder;
+    IHttpTask* task = library->CreateTask();
+    task->SetCallback(&recorder);
+    task->SetOptionInt("retry", 0);
+    switch (kind) {
+      case Kind::kGet:
+        task->SetOption("ungzip", "0");
+        task->SetOptionInt("redirect_mode", 0);
+        break;
+      case Kind::kForm:
+        task->SetHeaderA("X-Form", "1");
+        task->AddFormFieldA("name", "value");
+        break;
+      case Kind::kMultipart:
+        task->SetHeaderA("X-Part", "2");
+        task->SetHeaderA("Cookie", "a=b");
+        task->AddFileData("file", "12345", 5, "f.dat", "");
+        break;
+    }
+    const char* path = kind == Kind::kGet ? "/get" : kind == Kind::kForm ? "/form" : "/part";
+    EXPECT_TRUE(task->StartA(kind == Kind::kGet ? 0 : kind == Kind::kForm ? 1 : 2, peer.Url(path).c_str()));
+    EXPECT_TRUE(recorder.WaitFinal());
+    EXPECT_EQ(recorder.Last().httpStatus, 200);
+    EXPECT_EQ(recorder.body, "ok");
+    task->Release();
+  };
+  auto withoutBoundary = [](std::string head) {  // a multipart body's boundary is drawn anew each time
+    const size_t at = head.find("boundary=");
+    if (at != std::string::npos) head.erase(at, head.find("\r\n", at) - at);
+    return head;
+  };
+  // Each kind as a fresh library's first request, then all of them after one another.
+  const std::vector<Kind> order = {Kind::kMultipart, Kind::kGet, Kind::kForm, Kind::kGet, Kind::kMultipart,
+                                   Kind::kForm, Kind::kMultipart, Kind::kGet};
+  std::map<Kind, std::string> first;
+  for (Kind kind : {Kind::kGet, Kind::kForm, Kind::kMultipart}) {
+    IHttpLibrary* fresh = HttpInit();
+    run(fresh, kind);
+    HttpUninit(fresh);
+    first[kind] = withoutBoundary(peer.Heads().back());
+  }
+  EXPECT_NE(first[Kind::kGet].find("GET /get "), std::string::npos) << first[Kind::kGet];
+  EXPECT_EQ(first[Kind::kGet].find("Accept-Encoding"), std::string::npos) << first[Kind::kGet];
+  IHttpLibrary* library = HttpInit();
+  const size_t before = peer.Heads().size();
+  for (Kind kind : order) run(library, kind);
+  HttpUninit(library);
+  const std::vector<std::string> heads = peer.Heads();
+  ASSERT_EQ(heads.size(), before + order.size());
+  for (size_t i = 0; i < order.size(); ++i)
+    EXPECT_EQ(withoutBoundary(heads[before + i]), first[order[i]]) << "request " << i;
 }
 
 TEST(NetulModuleTest, LoadableModuleExportsTheEntryPoints) {
