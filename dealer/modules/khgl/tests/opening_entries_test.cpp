@@ -220,9 +220,6 @@ TEST_P(OpeningEntriesTest, TheClerkEntersAndDeletesOpeningRecordsInTheWindow) {
 TEST_P(OpeningEntriesTest, ASaveMeetingAnotherStationsLockSaysSoAndTheRetrySaves) {
   OpeningEntriesForm f;
   OpenForZ7(f);
-  const bool sqlite = GetParam() == vcl::Engine::SQLite;
-  if (sqlite) conn().Scalar("PRAGMA busy_timeout = 100");
-  else conn().Exec("set lock_timeout = '100ms'");
   struct Page {
     QPushButton* save;
     QLineEdit* amount;
@@ -235,16 +232,13 @@ TEST_P(OpeningEntriesTest, ASaveMeetingAnotherStationsLockSaysSoAndTheRetrySaves
     SCOPED_TRACE(p.table);
     p.amount->setText(p.typed);
     if (p.amount == f.czcs2) f.sycs2->setText("500");
-    vcl::Connection other;
-    other.Open(db_->Params());
-    other.BeginTrans();
-    if (!sqlite) other.Exec(QString("lock table %1 in access exclusive mode").arg(p.table));
+    vcl::testing::TableHeldElsewhere other(*db_, conn(), p.table);
     {
       vcl::ScopedMessageAnswers answers;
       QTest::mouseClick(p.save, Qt::LeftButton);
       EXPECT_EQ(answers.Texts(), QStringList{kBusyErrorText});
     }
-    other.RollbackTrans();
+    other.Release();
     EXPECT_EQ(One(QString("select count(*) from %1").arg(p.table)), "0");
     EXPECT_EQ(p.amount->text(), p.typed) << "the entry stays for another try";
     vcl::ScopedMessageAnswers answers;

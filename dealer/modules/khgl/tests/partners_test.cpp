@@ -207,24 +207,18 @@ TEST_P(PartnersTest, EntryRefusesEmptyAndTakenNamesAndAddsTheOtherFileOnce) {
 // supplier tick: the clerk is told, neither file gets the name (once the customer stayed
 // and the next save was refused as taken), and the same save goes through afterwards.
 TEST_P(PartnersTest, AnEntryMeetingAnotherStationsLockSaysSoAndWritesNeitherFile) {
-  const bool sqlite = GetParam() == vcl::Engine::SQLite;
-  if (sqlite) conn().Scalar("PRAGMA busy_timeout = 100");
-  else conn().Exec("set lock_timeout = '100ms'");
   PartnerEntryForm entry(PartnerKind::Customer);
   entry.Prepare();
   entry.show();
   entry.edits["khmc"]->setText("新客户");
   entry.gys->setChecked(true);
-  vcl::Connection other;
-  other.Open(db_->Params());
-  other.BeginTrans();
-  if (!sqlite) other.Exec("lock table Supplier in access exclusive mode");
+  vcl::testing::TableHeldElsewhere other(*db_, conn(), "Supplier");
   {
     vcl::ScopedMessageAnswers answers;
     QTest::mouseClick(entry.Btn_save, Qt::LeftButton);
     EXPECT_EQ(answers.Texts(), QStringList{kBusyErrorText});
   }
-  other.RollbackTrans();
+  other.Release();
   EXPECT_EQ(Count("select count(*) from Customer"), 0);
   EXPECT_EQ(Count("select count(*) from Supplier"), 0);
   EXPECT_EQ(entry.edits["khmc"]->text(), "新客户");
