@@ -7,6 +7,7 @@
 
 #include "dealer/testing/core_fixture.h"
 #include "dealer/function_unit.h"
+#include "vcl/testing/stations.h"
 
 namespace {
 
@@ -108,11 +109,9 @@ TEST_P(BillCodeTest, RefusesWhatItCannotNumber) {
 // reserving its own, a second one cannot read: it waits and then gets the next number.
 TEST_P(BillCodeTest, SecondWorkstationWaitsForTheReservation) {
   Mode("1", "20260105");
-  vcl::ConnectionParams other = db_->Params();
-  other.options = GetParam() == vcl::Engine::SQLite ? "QSQLITE_BUSY_TIMEOUT=50" : "";
   vcl::Connection second;
-  second.Open(other);
-  if (GetParam() == vcl::Engine::PostgreSQL) second.Exec("set lock_timeout = '50ms'");
+  second.Open(db_->Params());
+  vcl::testing::WaitBriefly(second, 50);
 
   bool blocked = false;
   QString secondNumber;

@@ -474,7 +474,7 @@ TEST_P(DataTest, ARowReadForKeyShareStaysUntilTheTransactionEnds) {
   conn_->Exec("INSERT INTO stock (id, n) VALUES (1, 5)");
   Connection other;
   other.Open(db_->Params());
-  other.Exec("SET lock_timeout = 1");
+  vcl::testing::WaitBriefly(other, 1);
   {
     vcl::Transaction t(*conn_);
     EXPECT_EQ(conn_->Scalar("SELECT n FROM stock WHERE id = 1" + conn_->dialect().ForKeyShare()).toInt(), 5);
@@ -505,11 +505,9 @@ TEST_P(DataTest, TableLockGivesEachSerialOnceAndHoldsOtherWritersOff) {
   EXPECT_EQ(conn_->Scalar("SELECT count(distinct n) FROM serials").toInt(), kStations * kRounds);
   EXPECT_EQ(conn_->Scalar("SELECT max(n) FROM serials").toInt(), kStations * kRounds);
 
-  vcl::ConnectionParams p = db_->Params();
-  if (GetParam() == Engine::SQLite) p.options = "QSQLITE_BUSY_TIMEOUT=0";
   Connection other;
-  other.Open(p);
-  if (GetParam() == Engine::PostgreSQL) other.Exec("SET lock_timeout = 1");
+  other.Open(db_->Params());
+  vcl::testing::WaitBriefly(other, 0);
   {
     vcl::Transaction t(*conn_);
     vcl::Transaction inner(*conn_);  // a savepoint: the lock still lasts to the end of the whole

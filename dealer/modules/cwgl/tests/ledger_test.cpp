@@ -17,6 +17,7 @@
 #include "dealer/testing/module_fixture.h"
 #include "stations.h"
 #include "vcl/testing/click.h"
+#include "vcl/testing/stations.h"
 #ifdef DEALER_HAVE_REPORT
 #include <QFile>
 #include <QTemporaryDir>
@@ -627,14 +628,8 @@ TEST_P(LedgerTest, ASettlementMeetingAnotherStationsLockSaysSoInOurWordsAndTheRe
   SettleForm s(Ledger::Sales);
   HandOver(s, "XS-1", "100");
   s.show();
-  vcl::Connection other;
-  other.Open(db_->Params());
-  const bool sqlite = GetParam() == vcl::Engine::SQLite;
   // This station waits a moment only; the other one holds the ledger meanwhile.
-  if (sqlite) conn().Scalar("PRAGMA busy_timeout = 100");
-  else conn().Exec("set lock_timeout = '100ms'");
-  other.BeginTrans();
-  if (!sqlite) other.Exec("lock table Sale_M_History in access exclusive mode");
+  vcl::testing::TableHeldElsewhere other(*db_, conn(), "Sale_M_History");
   {
     vcl::ScopedMessageAnswers answers{vcl::MsgResult::Yes};
     s.C_bcjk_hj->setFocus();
@@ -643,7 +638,7 @@ TEST_P(LedgerTest, ASettlementMeetingAnotherStationsLockSaysSoInOurWordsAndTheRe
     EXPECT_EQ(answers.Texts()[1], kBusyErrorText);
     EXPECT_TRUE(s.isVisible()) << "the window stays for another try";
   }
-  other.RollbackTrans();
+  other.Release();
   EXPECT_EQ(conn().Scalar("select count(*) from Sale_M_History").toInt(), 0);
   EXPECT_EQ(conn().Scalar("select C_sq from Sales").toDouble(), 100);
   vcl::ScopedMessageAnswers answers{vcl::MsgResult::Yes};

@@ -180,12 +180,10 @@ TEST_P(SettlementTest, NumbersStayUniqueBeyondSerial999) {
 
 TEST_P(SettlementTest, ASecondStationWaitsForTheLedgerLock) {
   AddSale("XS-1", "甲", 100);
-  vcl::ConnectionParams p = db_->Params();
-  if (GetParam() == vcl::Engine::SQLite) p.options = "QSQLITE_BUSY_TIMEOUT=100";
   vcl::Connection other, waiting;
   other.Open(db_->Params());
-  waiting.Open(p);
-  if (GetParam() == vcl::Engine::PostgreSQL) waiting.Exec("set lock_timeout = '100ms'");
+  waiting.Open(db_->Params());
+  vcl::testing::WaitBriefly(waiting);
   {
     vcl::Transaction holding(other);
     LockLedger(other, Ledger::Sales);

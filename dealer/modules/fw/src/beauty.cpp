@@ -288,6 +288,7 @@ const QString kLineNotDeletedText = QStringLiteral("该单据已在其他工作�
 const QString kLineNotSavedText = QStringLiteral("该单据已在其他工作站结帐或该记录已被删除，不能修改！");
 const QString kHeadNotHeldText = QStringLiteral("该单据已在其他工作站结帐或已被删除，本窗口的修改未保存！");
 const QString kLineNotAddedText = QStringLiteral("该单据已在其他工作站结帐或已被删除，不能添加！");
+const QString kWalkInNotConvertedText = QStringLiteral("该单据已在其他工作站结帐或已被删除，不能转为会员单！");
 
 bool DeleteOpenLine(vcl::Connection& conn, const QString& table, qlonglong id) {
   vcl::Transaction t(conn);
@@ -669,8 +670,12 @@ Refusal ConvertWalkIn(vcl::Connection& conn, const QString& billCode, const QStr
   Member m;
   if (Refusal r = CheckMemberCard(conn, kh, QString(), &m, false)) return r;
   if (plate.trimmed().isEmpty()) return {"【车牌号码】不能为空！", "khmc"};
-  conn.Exec("update Sales set khmc = :khmc, khmc_jm = :jm, updm_khid = :khid where car_code = :c",
-            {{"khmc", plate}, {"jm", GetPinyinInitials(plate)}, {"khid", m.upDm}, {"c", billCode}});
+  // Only a bill still open: one checked out (or dropped) on another workstation since this
+  // window loaded it keeps the customer it was paid as.
+  if (conn.Exec("update Sales set khmc = :khmc, khmc_jm = :jm, updm_khid = :khid where car_code = :c and "
+                "car_bs <> '2'",
+                {{"khmc", plate}, {"jm", GetPinyinInitials(plate)}, {"khid", m.upDm}, {"c", billCode}}) != 1)
+    return {kWalkInNotConvertedText, "kbh"};
   if (member) *member = m;
   return {};
 }

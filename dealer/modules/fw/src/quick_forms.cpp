@@ -676,11 +676,19 @@ WalkInForm::WalkInForm(QWidget* parent) : vcl::Form(parent) {
     OpenForm({.formClass = "TForm_khgl_khda_search", .callerTag = "Form_xs_xsd_pos_zhyk", .owner = this});
   });
   connect(Btn_dk, &QPushButton::clicked, this, [this] { WaitForCard(this, "Form_xs_xsd_pos_zhyk"); });
-  connect(kbh, &QLineEdit::returnPressed, this, &WalkInForm::CardEntered);
   SetMainAction(Btn_save);
   AddShortcut(Qt::Key_Insert, Btn_ins);
   AddShortcut(Qt::Key_Home, Btn_dk);
   card_ = std::make_unique<CardHandlerRegistration>("Form_xs_xsd_pos_zhyk", [this] { Btn_dkClick(); });
+}
+
+bool WalkInForm::KeyPreview(QWidget* receiver, QKeyEvent* e) {
+  // Enter on the card number looks the member up (the window's Enter would only move on).
+  if (receiver == kbh && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)) {
+    CardEntered();
+    return true;
+  }
+  return vcl::Form::KeyPreview(receiver, e);
 }
 
 void WalkInForm::LoadMember(const Member& m) {

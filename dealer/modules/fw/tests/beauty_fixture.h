@@ -84,6 +84,21 @@ class BeautyTest : public dealer::testing::ModuleTest {
     form.Prepare();
     form.show();
   }
+  // A walk-in's bill with plate 粤Z1 and one wash of 80 on it.
+  QString NewWalkInWash() {
+    const QString bill = OpenBeautyBill(conn(), {.memberCode = kWalkInCode, .date = "2011-01-05", .plate = "粤Z1"});
+    AddService(bill, "S1", 80, 1);
+    return bill;
+  }
+  // Shows the walk-in's bill `bill` in `form` as the counter opens it.
+  static void ShowWalkInBill(BillForm& form, const QString& bill) {
+    form.BillCode = bill;
+    form.MemberCode = kWalkInCode;
+    form.CallerTag = "Form_windows";
+    form.khmc->setEditText("粤Z1");
+    form.Prepare();
+    form.show();
+  }
   // A service line as the service entry writes it.
   void AddService(const QString& bill, const char* item, Decimal price, Decimal qty, const char* bdz = "0",
                   bool card = false, Decimal bought = 0, Decimal bonus = 0) {
@@ -111,6 +126,15 @@ class BeautyTest : public dealer::testing::ModuleTest {
     in.password = "123";
     in.jfJe = 10;
     in.jfJf = 1;
+    return in;
+  }
+  // The checkout of the walk-in's bill: no card, no password.
+  CheckoutInput WalkInInput(const QString& bill, Decimal due) {
+    CheckoutInput in = Input(bill, due);
+    in.cardNo.clear();
+    in.memberCode = kWalkInCode;
+    in.password.clear();
+    in.plate = "粤Z1";
     return in;
   }
   // Everything a checkout writes, to show that a refused one wrote nothing.

@@ -150,6 +150,30 @@ TEST_P(BeautyStationsTest, StoredValueMovedOnTwoStationsAtOnceByTopUpsCheckoutsA
   }
 }
 
+// A walk-in bill checked out, or dropped, on another station while this one turns it into a
+// member's: the conversion waits for the other station and is refused, so a paid bill keeps
+// the customer it was paid as (once it became the member's after the fact).
+TEST_P(BeautyStationsTest, AWalkInBillClosedOnAnotherStationMeanwhileIsNotConverted) {
+  for (const bool checkedOut : {true, false}) {
+    SCOPED_TRACE(checkedOut ? "checked out" : "dropped");
+    // Only a bill with nothing on it is dropped.
+    const QString bill = checkedOut ? NewWalkInWash()
+                                    : OpenBeautyBill(conn(), {.memberCode = kWalkInCode, .date = "2011-01-05", .plate = "粤Z1"});
+    const CheckoutInput in = WalkInInput(bill, 80);
+    bool closed = false;
+    vcl::testing::WriteUnderWay elsewhere(*db_, GetParam(), [&](vcl::Connection& own) {
+      closed = checkedOut ? !Checkout(own, in) : DropEmptyBill(own, bill);
+    });
+    const Refusal r = ConvertWalkIn(conn(), bill, "8001", "粤A99999");
+    ASSERT_EQ(elsewhere.Finish(), "");
+    ASSERT_TRUE(closed);
+    EXPECT_EQ(r.message, kWalkInNotConvertedText);
+    // The paid bill as it was paid; the dropped one gone, not brought back as the member's.
+    EXPECT_EQ(One("select car_bs || '/' || updm_khid || '/' || khmc from Sales where car_code = :c", {{"c", bill}}),
+              checkedOut ? "2/" + kWalkInCode + "/粤Z1" : QString());
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, BeautyStationsTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);
 
 }  // namespace

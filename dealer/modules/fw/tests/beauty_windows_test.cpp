@@ -19,6 +19,7 @@
 #include "dealer/main_window.h"
 #include "dealer/password.h"
 #include "vcl/testing/click.h"
+#include "vcl/testing/stations.h"
 
 namespace dealer::fw {
 namespace {
@@ -237,6 +238,39 @@ TEST_P(BeautyWindowsTest, TheUseEntryFollowsTheCardsExpiryByTheEntrysDate) {
   EXPECT_EQ(answers.Texts().last(), "该服务项目已存在开单记录，请修改或删除重新录入！");
 }
 
+// The bill window has stood open on a walk-in bill while another station checked it out:
+// the clerk who now turns it into a member's bill is told, and the paid bill and the window
+// stay the walk-in's.
+TEST_P(BeautyWindowsTest, AWalkInBillCheckedOutElsewhereIsNotTurnedIntoTheMembers) {
+  const QString bill = NewWalkInWash();
+  BillForm form;
+  ShowWalkInBill(form, bill);
+  const CheckoutInput in = WalkInInput(bill, 80);
+  const auto failures = vcl::testing::RunStations(*db_, GetParam(), 1, [&](vcl::Connection& own, int) {
+    if (const Refusal r = Checkout(own, in)) throw std::runtime_error(r.message.toStdString());
+  });
+  ASSERT_EQ(failures, std::vector<std::string>{""});
+  vcl::ScopedMessageAnswers answers;
+  bool stayedOpen = false;
+  testing::WhenShown("Form_xs_xsd_pos_zhyk", [&](QWidget* w) {
+    auto* conv = static_cast<WalkInForm*>(w);
+    conv->kbh->setFocus();
+    QTest::keyClicks(conv->kbh, "8001");
+    QTest::keyClick(conv->kbh, Qt::Key_Return);
+    QTest::keyClick(conv->khmc, Qt::Key_Down);  // one of the member's plates
+    EXPECT_FALSE(conv->khmc->currentText().isEmpty());
+    vcl::testing::Click(conv->Btn_save);
+    stayedOpen = conv->isVisible();
+    vcl::testing::Click(conv->Btn_close);
+  });
+  vcl::testing::Click(form.Btn_zhyk);
+  EXPECT_EQ(answers.Texts(), QStringList{kWalkInNotConvertedText});
+  EXPECT_TRUE(stayedOpen);
+  EXPECT_EQ(form.MemberCode, kWalkInCode);
+  EXPECT_EQ(One("select car_bs || '/' || updm_khid || '/' || khmc from Sales where car_code = :c", {{"c", bill}}),
+            "2/" + kWalkInCode + "/粤Z1");
+}
+
 // Esc on a bill with nothing on it leaves no held bill behind; one with a line is held.
 TEST_P(BeautyWindowsTest, EscOnAnEmptyBillHoldsNothing) {
   vcl::ScopedMessageAnswers answers;
@@ -260,16 +294,10 @@ TEST_P(BeautyWindowsTest, EscOnAnEmptyBillHoldsNothing) {
 }
 
 TEST_P(BeautyWindowsTest, AWalkInBillTurnsIntoTheMembersAndAnUnpaidBillIsHeld) {
-  const QString bill = OpenBeautyBill(conn(), {.memberCode = kWalkInCode, .date = "2011-01-05", .plate = "粤Z1"});
-  AddService(bill, "S1", 80, 1);
+  const QString bill = NewWalkInWash();
   vcl::ScopedMessageAnswers answers;
   BillForm form;
-  form.BillCode = bill;
-  form.MemberCode = kWalkInCode;
-  form.CallerTag = "Form_windows";
-  form.khmc->setEditText("粤Z1");
-  form.Prepare();
-  form.show();
+  ShowWalkInBill(form, bill);
   EXPECT_TRUE(form.L_skxf->isVisibleTo(&form));
   QTimer::singleShot(0, [&] {
     auto* conv = qobject_cast<WalkInForm*>(forms::FindForm("Form_xs_xsd_pos_zhyk"));

@@ -458,8 +458,10 @@ bool AppointmentEntryForm::Save() {
   }
   try {
     SaveAppointment(Data().Conn, a);
-  } catch (const vcl::DbError&) {
-    return false;  // rolled back; the window stays open as it was
+  } catch (const vcl::DbError& e) {
+    // Rolled back: the clerk is told, and the window stays open as it was for another save.
+    vcl::ShowInfo(e.Message(), this);
+    return false;
   }
   ClearFormInputs(this);
   MemberCard.clear();

@@ -446,11 +446,16 @@ bool PartnerEntryForm::Save() {
   if (edits.contains("xyed") && !CheckTypedAmount(edits["xyed"], "信用额度", this)) return false;
   const PartnerValues v = Values();
   try {
+    // Both files or neither: a customer kept without the supplier row the tick asked for
+    // would then be refused as taken on the next save.
+    vcl::Transaction t(conn);
     if (EditId.isEmpty()) InsertPartner(conn, kind_, v);
     else if (!UpdatePartner(conn, kind_, EditId, v, OldName)) return taken();
     if (gys->isChecked()) InsertIntoOtherFileIfMissing(conn, kind_, v);
-  } catch (const vcl::DbError&) {
-    // A failed write is not reported; the entry stays open on the name.
+    t.Commit();
+  } catch (const vcl::DbError& e) {
+    // Nothing was written: the clerk is told, and the entry stays open on the name.
+    vcl::ShowInfo(e.Message(), this);
     name->setFocus();
     return false;
   }

@@ -272,6 +272,12 @@ bool OpeningEntriesForm::Refused(const EntryRefusal& r) {
   return true;
 }
 
+bool OpeningEntriesForm::SaveFailed(const vcl::DbError& e) {
+  // Rolled back whole: the clerk is told, and the typed values stay for another save.
+  vcl::ShowInfo(e.Message(), this);
+  return false;
+}
+
 bool OpeningEntriesForm::SaveCard() {
   if (Refused(CheckOpeningCard(xmmc->text(), czcs->text(), zscs->text(), sycs->text()))) return false;
   OpeningCard c;
@@ -286,8 +292,8 @@ bool OpeningEntriesForm::SaveCard() {
   c.remark = bz->text();
   try {
     SaveOpeningCard(Data().Conn, c);
-  } catch (const vcl::DbError&) {
-    return false;  // rolled back; the window can save again
+  } catch (const vcl::DbError& e) {
+    return SaveFailed(e);
   }
   vcl::ShowInfo("保存成功  ", this);
   for (QLineEdit* e : {czcs, zscs, sycs}) e->setText("0");
@@ -313,8 +319,8 @@ bool OpeningEntriesForm::SaveStoredValue() {
   } catch (const MemberMoneyRefused& e) {
     vcl::ShowInfo(e.Message(), this);
     return false;
-  } catch (const vcl::DbError&) {
-    return false;
+  } catch (const vcl::DbError& e) {
+    return SaveFailed(e);
   }
   vcl::ShowInfo("保存成功  ", this);
   for (QLineEdit* e : {czcs2, zscs2, sycs2}) e->setText("0");
@@ -335,8 +341,8 @@ bool OpeningEntriesForm::SaveDebt() {
   d.remark = bz3->text();
   try {
     SaveOpeningDebt(Data().Conn, d);
-  } catch (const vcl::DbError&) {
-    return false;
+  } catch (const vcl::DbError& e) {
+    return SaveFailed(e);
   }
   vcl::ShowInfo("保存成功  ", this);
   zcs->setText("0.00");

@@ -14,6 +14,7 @@
 #include "dealer/testing/module_fixture.h"
 #include "vcl/dialogs.h"
 #include "vcl/testing/click.h"
+#include "vcl/testing/stations.h"
 
 namespace dealer::khgl {
 namespace {
@@ -295,6 +296,57 @@ TEST_P(AppointmentsTest, TheClerkBooksHandlesAndUnhandlesThroughTheWindows) {
   }
   EXPECT_EQ(One("select count(*) from Customer_Reserve"), "0");
   EXPECT_TRUE(Taken("张师傅").isEmpty());
+}
+
+// A save that does not happen tells the clerk (once the window said nothing and looked
+// saved): a new booking meeting another station's lock keeps its typed values and goes
+// through on the next click; an edit of an appointment deleted elsewhere meanwhile says so.
+TEST_P(AppointmentsTest, ASaveThatFailsSaysSoAndTheEntryStays) {
+  conn().Exec("insert into CA_Data_SalesMan (bh, mc, lx, Del) values ('1', '张师傅', '经手人', '0')");
+  const auto typeBooking = [](AppointmentEntryForm& entry) {
+    entry.rq->setDate(QDate(2011, 1, 5));
+    entry.sj->setTime(T("10:35"));
+    QTest::keyClicks(entry.sjcd, "50");
+    entry.gzr->setCurrentText("张师傅");
+    QTest::keyClicks(entry.khmc, "A123");
+  };
+  {
+    AppointmentEntryForm entry;
+    entry.ReserveKind = "预约";
+    entry.Prepare();
+    entry.show();
+    typeBooking(entry);
+    {
+      vcl::testing::TableHeldElsewhere other(*db_, conn(), "Customer_Reserve");
+      vcl::ScopedMessageAnswers answers;
+      vcl::testing::Click(entry.Btn_save);
+      EXPECT_EQ(answers.Texts(), QStringList{kBusyErrorText});
+    }
+    EXPECT_EQ(One("select count(*) from Customer_Reserve"), "0");
+    EXPECT_TRUE(Taken("张师傅").isEmpty());
+    EXPECT_EQ(entry.khmc->text(), "A123") << "the entry stays for another try";
+    vcl::ScopedMessageAnswers answers;
+    vcl::testing::Click(entry.Btn_save);
+    EXPECT_TRUE(answers.Texts().isEmpty()) << answers.Texts().join("|").toStdString();
+    EXPECT_EQ(One("select count(*) from Customer_Reserve where khmc = 'A123'"), "1");
+    EXPECT_EQ(Taken("张师傅").size(), 6);
+  }
+  vcl::Query row(conn());
+  row.SetSQL("select * from Customer_Reserve");
+  row.Open();
+  AppointmentEntryForm edit;
+  edit.ReserveKind = "预约";
+  edit.FillFrom(row);
+  edit.Prepare();
+  edit.show();
+  vcl::Connection other;
+  other.Open(db_->Params());
+  other.Exec("delete from Customer_Reserve");
+  vcl::ScopedMessageAnswers answers;
+  vcl::testing::Click(edit.Btn_save);
+  EXPECT_EQ(answers.Texts(), QStringList{"该预约已不存在！"});
+  EXPECT_TRUE(edit.isVisible());
+  EXPECT_EQ(One("select count(*) from Customer_Reserve"), "0");
 }
 
 TEST_P(AppointmentsTest, TheMenuEntriesOpenTheListAndTheReminders) {

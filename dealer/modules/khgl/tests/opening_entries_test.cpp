@@ -214,6 +214,41 @@ TEST_P(OpeningEntriesTest, TheClerkEntersAndDeletesOpeningRecordsInTheWindow) {
   EXPECT_TRUE(f.Query_list2.IsEmpty());
 }
 
+// Another station holds the tables while the clerk saves each page: the clerk is told the
+// save did not happen (once it said nothing, and the entry looked taken), nothing is
+// written, the typed values stay, and the same click saves once the other station is done.
+TEST_P(OpeningEntriesTest, ASaveMeetingAnotherStationsLockSaysSoAndTheRetrySaves) {
+  OpeningEntriesForm f;
+  OpenForZ7(f);
+  struct Page {
+    QPushButton* save;
+    QLineEdit* amount;
+    const char* typed;
+    const char* table;  // the table the other station holds, and the rows counted
+  } pages[] = {{f.Btn_save, f.czcs, "10", "CustomerMember_ServiceList"},
+               {f.Btn_save2, f.czcs2, "500", "CustomerMember_Money"},
+               {f.Btn_save3, f.zcs, "88.00", "Sales"}};
+  for (const Page& p : pages) {
+    SCOPED_TRACE(p.table);
+    p.amount->setText(p.typed);
+    if (p.amount == f.czcs2) f.sycs2->setText("500");
+    vcl::testing::TableHeldElsewhere other(*db_, conn(), p.table);
+    {
+      vcl::ScopedMessageAnswers answers;
+      QTest::mouseClick(p.save, Qt::LeftButton);
+      EXPECT_EQ(answers.Texts(), QStringList{kBusyErrorText});
+    }
+    other.Release();
+    EXPECT_EQ(One(QString("select count(*) from %1").arg(p.table)), "0");
+    EXPECT_EQ(p.amount->text(), p.typed) << "the entry stays for another try";
+    vcl::ScopedMessageAnswers answers;
+    QTest::mouseClick(p.save, Qt::LeftButton);
+    EXPECT_EQ(answers.Texts(), QStringList{"保存成功  "});
+    EXPECT_EQ(One(QString("select count(*) from %1").arg(p.table)), "1");
+  }
+  EXPECT_EQ(Num("select yck from CustomerMember where kh = '8001'"), Decimal(700));
+}
+
 TEST_P(OpeningEntriesTest, TheMemberFilesButtonOpensTheWindowForItsMember) {
   RegisterForms();
   QString card;

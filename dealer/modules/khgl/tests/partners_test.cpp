@@ -203,6 +203,32 @@ TEST_P(PartnersTest, EntryRefusesEmptyAndTakenNamesAndAddsTheOtherFileOnce) {
   EXPECT_EQ(Count("select count(*) from Customer where khmc = '新供应商' and khlb = '' and yck = 0 and xyed = 0"), 1);
 }
 
+// The supplier file is held by another station while a new customer is saved with the
+// supplier tick: the clerk is told, neither file gets the name (once the customer stayed
+// and the next save was refused as taken), and the same save goes through afterwards.
+TEST_P(PartnersTest, AnEntryMeetingAnotherStationsLockSaysSoAndWritesNeitherFile) {
+  PartnerEntryForm entry(PartnerKind::Customer);
+  entry.Prepare();
+  entry.show();
+  entry.edits["khmc"]->setText("新客户");
+  entry.gys->setChecked(true);
+  vcl::testing::TableHeldElsewhere other(*db_, conn(), "Supplier");
+  {
+    vcl::ScopedMessageAnswers answers;
+    QTest::mouseClick(entry.Btn_save, Qt::LeftButton);
+    EXPECT_EQ(answers.Texts(), QStringList{kBusyErrorText});
+  }
+  other.Release();
+  EXPECT_EQ(Count("select count(*) from Customer"), 0);
+  EXPECT_EQ(Count("select count(*) from Supplier"), 0);
+  EXPECT_EQ(entry.edits["khmc"]->text(), "新客户");
+  vcl::ScopedMessageAnswers answers;
+  QTest::mouseClick(entry.Btn_save, Qt::LeftButton);
+  EXPECT_TRUE(answers.Texts().isEmpty()) << answers.Texts().join("|").toStdString();
+  EXPECT_EQ(Count("select count(*) from Customer where khmc = '新客户'"), 1);
+  EXPECT_EQ(Count("select count(*) from Supplier where khmc = '新客户'"), 1);
+}
+
 TEST_P(PartnersTest, EntryWithoutTheRightCannotSave) {
   MutableLogin().CurUserRights = RightsWithout({"qx252"});
   PartnerEntryForm entry(PartnerKind::Customer);

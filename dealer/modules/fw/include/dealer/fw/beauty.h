@@ -216,7 +216,9 @@ Refusal QuickDeduct(vcl::Connection& conn, const QuickDeductInput& in, QuickDedu
 // ------------------------------------------------------------------ walk-in conversion
 
 // Turns the held walk-in bill into the member's: plate, initials and customer code of the
-// head. Refused for an empty, unknown or disabled card or an empty plate.
+// head. Refused for an empty, unknown or disabled card or an empty plate, and for a bill
+// checked out or gone by then (kWalkInNotConvertedText).
+extern const QString kWalkInNotConvertedText;
 Refusal ConvertWalkIn(vcl::Connection& conn, const QString& billCode, const QString& kh, const QString& plate,
                       Member* member = nullptr);
 

@@ -190,6 +190,9 @@ class WalkInForm : public vcl::Form {
   QLabel *lb_info, *L_sm;
   QPushButton *Btn_save, *Btn_close, *Btn_ins, *Btn_dk;
 
+ protected:
+  bool KeyPreview(QWidget* receiver, QKeyEvent* e) override;
+
  private:
   void LoadMember(const Member& m);
   std::unique_ptr<CardHandlerRegistration> card_;

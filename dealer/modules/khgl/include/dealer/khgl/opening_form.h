@@ -67,6 +67,7 @@ class OpeningEntriesForm : public vcl::Form {
  private:
   void ItemChosen();
   bool Refused(const EntryRefusal& r);
+  bool SaveFailed(const vcl::DbError& e);
   bool Confirmed();
   // Reloads a list keeping its row, or opens it with its statement.
   void Reload(vcl::Query& q, vcl::DataGrid* grid, const QString& sql);

@@ -3,6 +3,7 @@
 // that their transactions meet.
 #pragma once
 #include <QString>
+#include <algorithm>
 #include <atomic>
 #include <barrier>
 #include <functional>
@@ -91,6 +92,41 @@ inline std::vector<std::string> RunStationsMeetingAt(const TestDatabase& db, con
     (s == 0 ? first : second)(own);
   });
 }
+
+// Makes `conn` wait at most `ms` milliseconds for another station's lock before its
+// statement fails: the busy timeout on SQLite, lock_timeout on PostgreSQL (at least 1 ms
+// there, where 0 would mean waiting for ever).
+inline void WaitBriefly(Connection& conn, int ms = 100) {
+  if (conn.engine() == Engine::SQLite) conn.Scalar(QStringLiteral("PRAGMA busy_timeout = %1").arg(ms));
+  else conn.Exec(QStringLiteral("set lock_timeout = '%1ms'").arg(std::max(ms, 1)));
+}
+
+// Another station holding `table` for writing while the test's station meets it: from
+// construction a transaction of its own is open (on SQLite that holds the database's write
+// lock) and, on PostgreSQL, holds the table in access exclusive mode, until Release() or the
+// end of the holder, which roll it back. `waiting`, the connection under test, is first made
+// to WaitBriefly, so that its writes meeting the lock fail soon instead of waiting.
+class TableHeldElsewhere {
+ public:
+  TableHeldElsewhere(const TestDatabase& db, Connection& waiting, const QString& table, int ms = 100) {
+    WaitBriefly(waiting, ms);
+    other_.Open(db.Params());
+    other_.BeginTrans();
+    held_ = true;
+    if (other_.engine() == Engine::PostgreSQL)
+      other_.Exec(QStringLiteral("lock table %1 in access exclusive mode").arg(table));
+  }
+  TableHeldElsewhere(const TableHeldElsewhere&) = delete;
+  TableHeldElsewhere& operator=(const TableHeldElsewhere&) = delete;
+  ~TableHeldElsewhere() { Release(); }
+  void Release() {
+    if (std::exchange(held_, false)) other_.RollbackTrans();
+  }
+
+ private:
+  Connection other_;
+  bool held_ = false;
+};
 
 // Another station's write under way: `write` runs in a transaction of its own on a station
 // of its own, which stays open until a connection to the test's database waits for a lock
