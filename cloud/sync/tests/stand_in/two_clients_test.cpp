@@ -389,6 +389,21 @@ TEST_F(TwoClients, FoldersOfTheSameNameMerge) {
   ExpectSettled([](const Snapshot& s) { return s.contains("e/from a.txt") && s.contains("e/from b.txt"); });
 }
 
+// One client makes a file as a copy of one both have while the other, offline, makes its own
+// file of that name: the copy comes down as a copy of the file it has, and its own stays.
+TEST_F(TwoClients, AFileMadeOfflineStaysWhenTheOtherMakesACopyOfAKnownFileUnderItsName) {
+  StartBoth(kSeed);
+  if (HasFatalFailure()) return;
+  Kill(b_);
+  Write(b_, "report.txt", kTheirs);
+  Write(a_, "report.txt", kSeed);
+  ASSERT_TRUE(Until([&] { return ServiceSize(L"\\report.txt") == static_cast<int64_t>(kSeed.size()); })) << State();
+  Start(b_);
+  ExpectSettled([](const Snapshot& s) {
+    return VersionsOf(s, "report") == std::vector<std::string>{kTheirs, kSeed} && s.size() == 3;  // sorted
+  });
+}
+
 // One client's process ends while the service holds its upload of an edit; the other edits
 // the same file meanwhile; the first starts again.
 TEST_F(TwoClients, AnEditWhoseUploadWasCutByAKillStaysBesideTheOthersEdit) {
