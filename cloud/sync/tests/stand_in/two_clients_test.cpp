@@ -1,7 +1,8 @@
 // Two computers on one account: two skysync processes, each with its own sync folder and
 // data folder, against the cloud service stand-in. Both edit the same file (one of them
 // offline, both at once, one renaming or deleting it, one killed in the middle of its
-// upload), or both make a folder of the same name. Whatever the order, no version is lost:
+// upload), both make a folder of the same name, or one makes a copy of a file both have
+// under a name the other uses for a file of its own. Whatever the order, no version is lost:
 // each ends in both sync folders and on the service, under the name or beside it, and the
 // two folders settle on the same files without copies piling up.
 #include <gtest/gtest.h>
