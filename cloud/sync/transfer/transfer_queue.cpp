@@ -639,6 +639,10 @@ bool TransferQueues::CopyFromSameHash(const SyncFileRecord& record) {
   if (!engine::GetFileInfo(source, info) || info.isDirectory || static_cast<int64_t>(info.size) != row.size ||
       !engine::SameFileTime(static_cast<uint32_t>(info.lastWriteTime), row.modifyTime, false))
     return false;
+  // The copy replaces the file at its path: one made or changed here is kept beside it first,
+  // as before a download. One that cannot be moved aside is left to the download, which ends
+  // with the error then.
+  if (engine::PathExists(destination) && !ResolveDownloadConflict(destination, record)) return false;
   const int copy = CopyViaTemp(source, destination);
   const bool times = copy == 0 && engine::SetFileTimes(destination, record.createTime, record.modifyTime);
   if (copy == 0 && times) {

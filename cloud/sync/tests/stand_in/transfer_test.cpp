@@ -228,6 +228,47 @@ TEST_F(TransferStandIn, ALocalFileChangedMeanwhileIsKeptAsAConflictBackup) {
   EXPECT_EQ(backups, 1);
 }
 
+// A download whose content the journal holds in another file is copied from that file; the
+// file at its path is kept beside it when it is not the version the journal knows.
+TEST_F(TransferStandIn, ACopyOfKnownContentKeepsTheLocalFileItWouldReplace) {
+  const std::string known = RandomBytes(kBlock / 2, 11);
+  WriteAll(sync_ / "template.txt", known);
+  ASSERT_TRUE(Upload(L"\\template.txt"));
+  struct Case {
+    const char* name;  // also the file's name
+    bool journaled;    // the file at the path was synced before
+    bool editedSince;  // and changed here since
+  };
+  for (const Case& c : {Case{"made here", false, false}, Case{"edited", true, true}, Case{"as synced", true, false}}) {
+    SCOPED_TRACE(c.name);
+    const std::string name = std::string(c.name) + ".txt";
+    const std::wstring serverPath = L"\\" + win::Utf8ToWide(name);
+    const std::string here = std::string("the version of ") + c.name;
+    WriteAll(sync_ / name, c.journaled ? "the version synced before" : here);
+    if (c.journaled) ASSERT_TRUE(Upload(serverPath));
+    if (c.editedSince) WriteAll(sync_ / name, here);
+    // The other computer copied the template over the file.
+    SyncFileRecord cloud = Journaled(L"\\template.txt");
+    cloud.serverPath = serverPath;
+    cloud.name = win::Utf8ToWide(name);
+    errors_.clear();
+    sent_.clear();
+    queues_->AddDownload(cloud);
+    ASSERT_TRUE(RunTransfers());
+    EXPECT_TRUE(errors_.empty());
+    EXPECT_EQ(sent_[kCmdDownloadBlock], 0);
+    EXPECT_TRUE(ReadAll(sync_ / name) == known);
+    std::vector<std::string> backups;
+    for (const auto& entry : fs::directory_iterator(sync_))
+      if (entry.path().filename().string().rfind(std::string(c.name) + "(冲突时的文件备份", 0) == 0)
+        backups.push_back(ReadAll(entry.path()));
+    if (c.journaled && !c.editedSince)
+      EXPECT_TRUE(backups.empty());
+    else
+      EXPECT_EQ(backups, std::vector<std::string>{here});
+  }
+}
+
 TEST_F(TransferStandIn, ABrokenBlockEndsTheDownloadWithoutTouchingTheTarget) {
   const std::string bytes = RandomBytes(kBlock * 2, 5);
   const SyncFileRecord cloud = UploadedAndForgotten("x.bin", bytes);

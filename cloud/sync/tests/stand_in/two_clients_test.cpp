@@ -1,7 +1,8 @@
 // Two computers on one account: two skysync processes, each with its own sync folder and
 // data folder, against the cloud service stand-in. Both edit the same file (one of them
 // offline, both at once, one renaming or deleting it, one killed in the middle of its
-// upload), or both make a folder of the same name. Whatever the order, no version is lost:
+// upload), both make a folder of the same name, or one makes a copy of a file both have
+// under a name the other uses for a file of its own. Whatever the order, no version is lost:
 // each ends in both sync folders and on the service, under the name or beside it, and the
 // two folders settle on the same files without copies piling up.
 #include <gtest/gtest.h>
@@ -387,6 +388,21 @@ TEST_F(TwoClients, FoldersOfTheSameNameMerge) {
   Write(a_, "e/from a.txt", "a");
   Write(b_, "e/from b.txt", "b");
   ExpectSettled([](const Snapshot& s) { return s.contains("e/from a.txt") && s.contains("e/from b.txt"); });
+}
+
+// One client makes a file as a copy of one both have while the other, offline, makes its own
+// file of that name: the copy comes down as a copy of the file it has, and its own stays.
+TEST_F(TwoClients, AFileMadeOfflineStaysWhenTheOtherMakesACopyOfAKnownFileUnderItsName) {
+  StartBoth(kSeed);
+  if (HasFatalFailure()) return;
+  Kill(b_);
+  Write(b_, "report.txt", kTheirs);
+  Write(a_, "report.txt", kSeed);
+  ASSERT_TRUE(Until([&] { return ServiceSize(L"\\report.txt") == static_cast<int64_t>(kSeed.size()); })) << State();
+  Start(b_);
+  ExpectSettled([](const Snapshot& s) {
+    return VersionsOf(s, "report") == std::vector<std::string>{kTheirs, kSeed} && s.size() == 3;  // sorted
+  });
 }
 
 // One client's process ends while the service holds its upload of an edit; the other edits
