@@ -11,18 +11,26 @@
 // address request for the same content is an instant upload), and a restart drops it with the
 // tickets that could place it.
 //
+// A ticket, a transfer or committed content that is not used for kIdleSeconds is dropped, so
+// that a service that runs for weeks holds only the uploads of about the last day. An upload
+// that comes back later finds its ticket unknown, as after a restart, and begins again.
+//
 // Kept in shards, each under a lock of its own, so that the connections' requests for
-// different uploads do not wait for each other.
+// different uploads do not wait for each other. Each shard queues its records in the order
+// they came; the ones at its head that have not been used for the age are swept when a new
+// one comes, so that no request scans more than the records it drops.
 #pragma once
 
 #include <array>
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace cloudservice {
@@ -47,6 +55,17 @@ struct UploadTicket {
 
 class UploadSessions {
  public:
+  using Clock = std::chrono::steady_clock;
+  // Tests give a clock of their own.
+  explicit UploadSessions(std::function<Clock::time_point()> now = Clock::now) : now_(std::move(now)) {}
+
+  // How long a ticket, a transfer or unplaced content is kept since it was last used. The
+  // requests of one upload follow each other within seconds, and a client that pauses an
+  // upload (a laptop shut overnight, a retry after a long outage) comes back within a day; a
+  // download ticket lasts as long. Past that the upload begins again at its address request,
+  // where the blocks it sent are found stored.
+  static constexpr int64_t kIdleSeconds = 24 * 3600;
+
   // A ticket given again under its token replaces the earlier one.
   void PutTicket(const UploadTicket& ticket);
   std::optional<UploadTicket> Ticket(int64_t account, const std::string& tk);
@@ -68,6 +87,12 @@ class UploadSessions {
   void ContentStored(const std::string& fhash);
   static constexpr int kPlacedKeepSeconds = 60;
 
+  struct Counts {
+    size_t tickets = 0, transfers = 0, contents = 0;
+  };
+  // What is held now, over all shards.
+  Counts Held();
+
  private:
   static constexpr size_t kShards = 32;
   struct TransferRecord {
@@ -79,17 +104,46 @@ class UploadSessions {
   struct ContentRecord {
     int64_t size = 0;
     std::vector<BlockRef> blocks;
-    bool stored = false;
+    std::optional<Clock::time_point> stored;  // when it went into the store
   };
-  using Clock = std::chrono::steady_clock;
+  // Records by key, each with its last use, and the keys in the order they were queued. A
+  // record used since it was queued is queued again when it comes to the head; an entry
+  // whose record went or was queued anew (another `seq`) is passed over.
+  template <typename Record>
+  struct Aging {
+    struct Held {
+      Record record;
+      Clock::time_point used;
+      uint64_t seq = 0;
+    };
+    struct Queued {
+      Clock::time_point at;
+      std::string key;
+      uint64_t seq = 0;
+    };
+    std::unordered_map<std::string, Held> map;
+    std::deque<Queued> queue;  // oldest first
+    uint64_t nextSeq = 0;
+
+    // The live record of `key`, its use noted; an idle one goes.
+    Record* Use(const std::string& key, Clock::time_point now, Clock::duration age);
+    // Queues a new record (false when the key is taken and live: nothing changed then).
+    bool Add(const std::string& key, Record record, Clock::time_point now, Clock::duration age, bool replace);
+    // Drops the records at the head of the queue that were not used for `age`.
+    void Sweep(Clock::time_point now, Clock::duration age);
+  };
   struct Shard {
     std::mutex mutex;
-    std::unordered_map<std::string, UploadTicket> tickets;
-    std::unordered_map<std::string, TransferRecord> transfers;
-    std::unordered_map<std::string, ContentRecord> contents;
+    Aging<UploadTicket> tickets;
+    Aging<TransferRecord> transfers;
+    Aging<ContentRecord> contents;
     std::deque<std::pair<Clock::time_point, std::string>> stored;  // oldest first
   };
   Shard& ShardOf(const std::string& key);
+  static void Sweep(Shard& shard, Clock::time_point now);
+  // A transfer's use is a use of its ticket too: a long upload of blocks keeps its ticket.
+  void TouchTicket(const std::string& tk, Clock::time_point now);
+  std::function<Clock::time_point()> now_;
   std::array<Shard, kShards> shards_;
 };
 
