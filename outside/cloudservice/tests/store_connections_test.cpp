@@ -343,7 +343,8 @@ TEST_F(StoreWithAccount, AWriteSeesItsOwnChangesAndTellsThemAfterItsCommit) {
 // A command's reads share one snapshot per database: another thread's commit made after the
 // command's first read is not seen in it, while the command's own writes are, through every
 // way it writes (a write of its own, a statement on the writer, a write that another waiting
-// writer commits for it, the uploads' database), also with a read of before still open.
+// writer commits for it), also with a read of before still open; an upload ticket, kept in
+// memory, is seen at once too.
 TEST_F(StoreWithAccount, ACommandReadsOneSnapshotAndSeesItsOwnWrites) {
   Store& store = *store_;
   store.InsertNode(account_, FileNode("before"));
