@@ -9,8 +9,8 @@
 #include <cwchar>
 #include <cwctype>
 #include <deque>
-#include <string_view>
 #include <memory>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
