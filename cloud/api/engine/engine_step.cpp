@@ -48,13 +48,19 @@ wchar_t FoldAscii(wchar_t c) { return (c >= L'A' && c <= L'Z') ? static_cast<wch
 }  // namespace
 
 // True when the path is the root or lies under it; ASCII letters compared without case.
-bool IsUnderRoot(const std::wstring& rootIn, const std::wstring& pathIn) {
-  const std::wstring root = TrimSeparators(rootIn);
-  const std::wstring path = TrimSeparators(pathIn);
-  if (path.size() < root.size()) return false;
-  for (size_t i = 0; i < root.size(); ++i)
+// Asked for every item the status cache takes: the trailing separators are left out by
+// length, not by copies.
+bool IsUnderRoot(const std::wstring& root, const std::wstring& path) {
+  const auto trimmed = [](const std::wstring& text) {
+    size_t size = text.size();
+    while (size > 0 && IsSeparator(text[size - 1])) --size;
+    return size;
+  };
+  const size_t rootSize = trimmed(root), pathSize = trimmed(path);
+  if (pathSize < rootSize) return false;
+  for (size_t i = 0; i < rootSize; ++i)
     if (FoldAscii(root[i]) != FoldAscii(path[i]) && !(IsSeparator(root[i]) && IsSeparator(path[i]))) return false;
-  return path.size() == root.size() || IsSeparator(path[root.size()]);
+  return pathSize == rootSize || IsSeparator(path[rootSize]);
 }
 
 bool SameIgnoringAsciiCase(const std::wstring& a, const std::wstring& b) {

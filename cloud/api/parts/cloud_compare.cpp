@@ -5,9 +5,12 @@
 #include <mutex>
 #include <thread>
 
+#include <algorithm>
+#include <cwchar>
 #include <cwctype>
 #include <deque>
 #include <memory>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -41,13 +44,98 @@ struct PathSlot {
   bool taken = false;
 };
 
+// The compare keys of a pass and their slots in one flat table with open addressing: each
+// entry holds its key's hash beside the slot, and the key texts lie end to end in one buffer,
+// so a look-up reads one entry (two where neighbours collide) and one text, and the table is
+// freed as three blocks rather than one node and one string per key.
+class KeyIndex {
+ public:
+  // Room for `keys` keys before the table grows.
+  void Reserve(size_t keys) {
+    size_t capacity = 16;
+    while (capacity * 3 / 4 < keys) capacity *= 2;
+    if (capacity > entries_.size()) Rehash(capacity);
+  }
+  size_t Size() const { return size_; }
+
+  // The key's slot, made empty when the key is new.
+  PathSlot& Insert(std::wstring_view key) {
+    if ((size_ + 1) * 4 > entries_.size() * 3) Rehash(std::max<size_t>(16, entries_.size() * 2));
+    const size_t hash = std::hash<std::wstring_view>{}(key);
+    size_t at = Probe(key, hash);
+    Entry& entry = entries_[at];
+    if (entry.length == kEmpty) {
+      entry.hash = hash;
+      entry.offset = text_.size();
+      entry.length = static_cast<uint32_t>(key.size());
+      text_.insert(text_.end(), key.begin(), key.end());
+      ++size_;
+    }
+    return entry.slot;
+  }
+  PathSlot* Find(std::wstring_view key) {
+    if (entries_.empty()) return nullptr;
+    Entry& entry = entries_[Probe(key, std::hash<std::wstring_view>{}(key))];
+    return entry.length == kEmpty ? nullptr : &entry.slot;
+  }
+  // Every key with its slot, in no particular order.
+  template <typename F>
+  void ForEach(F&& visit) {
+    for (Entry& entry : entries_)
+      if (entry.length != kEmpty) visit(std::wstring_view(text_.data() + entry.offset, entry.length), entry.slot);
+  }
+
+ private:
+  static constexpr uint32_t kEmpty = UINT32_MAX;
+  struct Entry {
+    size_t hash = 0;
+    size_t offset = 0;
+    uint32_t length = kEmpty;
+    PathSlot slot;
+  };
+  // The entry of the key, or the empty one where it would go (the table is never full).
+  size_t Probe(std::wstring_view key, size_t hash) const {
+    const size_t mask = entries_.size() - 1;
+    for (size_t at = hash & mask;; at = (at + 1) & mask) {
+      const Entry& entry = entries_[at];
+      if (entry.length == kEmpty) return at;
+      if (entry.hash == hash && entry.length == key.size() &&
+          std::wmemcmp(text_.data() + entry.offset, key.data(), key.size()) == 0)
+        return at;
+    }
+  }
+  void Rehash(size_t capacity) {
+    std::vector<Entry> old(capacity);
+    old.swap(entries_);
+    const size_t mask = capacity - 1;
+    for (const Entry& entry : old) {
+      if (entry.length == kEmpty) continue;
+      size_t at = entry.hash & mask;
+      while (entries_[at].length != kEmpty) at = (at + 1) & mask;
+      entries_[at] = entry;
+    }
+  }
+  std::vector<Entry> entries_;
+  std::vector<wchar_t> text_;
+  size_t size_ = 0;
+};
+
+// The compare key of a server path written into `key`, whose room is used again.
+void ComparePathKeyInto(const std::wstring& serverPath, std::wstring& key) {
+  key.assign(serverPath);
+  for (wchar_t& c : key) {
+    if (c == L'/') c = L'\\';
+    else if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');  // as the journal folds
+  }
+}
+
 // What a pass leaves behind: the node list, the scanned entries, the journal's rows and
 // the indexes over them.
 struct Leftovers {
   NodeMap nodes;
   std::vector<CloudNode> scanned;
   std::deque<CloudNode> rows;
-  std::unordered_map<std::wstring, PathSlot> index;
+  KeyIndex index;
   std::unordered_map<std::wstring, std::wstring> folderPaths;
 };
 
@@ -78,11 +166,12 @@ void FreeBeside(std::unique_ptr<Leftovers> leftovers) {
 
 // The journal's rows in table order, indexed by their keys (those of LoadAllEntries); a
 // later row of the same key replaces the earlier.
-void LoadJournal(CSyncDB& db, std::deque<CloudNode>& rows, std::unordered_map<std::wstring, PathSlot>& index) {
+void LoadJournal(CSyncDB& db, std::deque<CloudNode>& rows, KeyIndex& index) {
   db.ForEachRow([&](std::wstring&& key, engine::JournalRow&& row) {
-    const auto [at, made] = index.try_emplace(std::move(key));
-    if (made) at->second.row = static_cast<uint32_t>(rows.size());
-    CloudNode& record = made ? rows.emplace_back() : (rows[at->second.row] = CloudNode{});
+    PathSlot& slot = index.Insert(key);
+    const bool made = slot.row == kNone;
+    if (made) slot.row = static_cast<uint32_t>(rows.size());
+    CloudNode& record = made ? rows.emplace_back() : (rows[slot.row] = CloudNode{});
     CloudNodeJournalFields::FromRow(std::move(row), record);
   });
 }
@@ -90,11 +179,8 @@ void LoadJournal(CSyncDB& db, std::deque<CloudNode>& rows, std::unordered_map<st
 }  // namespace
 
 std::wstring ComparePathKey(const std::wstring& serverPath) {
-  std::wstring key = serverPath;
-  for (wchar_t& c : key) {
-    if (c == L'/') c = L'\\';
-    else if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');  // as the journal folds
-  }
+  std::wstring key;
+  ComparePathKeyInto(serverPath, key);
   return key;
 }
 
@@ -330,17 +416,21 @@ void CloudCompare::Run(NodeMap& nodes) {
   // common prefixes at every level of its tree.
   auto left = std::make_unique<Leftovers>();
   std::deque<CloudNode>& rows = left->rows;
-  std::unordered_map<std::wstring, PathSlot>& index = left->index;
+  KeyIndex& index = left->index;
+  // In the steady state the journal holds about one row per node.
+  index.Reserve(nodes.size() + nodes.size() / 8);
   // The journal is read while the folder is scanned: each waits on something else.
   auto loading = std::async(std::launch::async, [&] { LoadJournal(db, rows, index); });
   std::vector<CloudNode>& scanned = left->scanned;
   host_.ScanLocalEntries(scanned);
   loading.get();
-  const size_t journaled = index.size();
+  const size_t journaled = index.Size();
   size_t localKeys = 0;
-  index.reserve(journaled + scanned.size() / 8);
+  index.Reserve(journaled + scanned.size() / 8);
+  std::wstring key;  // the compare key of each look-up, in one string's room
   for (uint32_t i = 0; i < scanned.size(); ++i) {
-    PathSlot& slot = index[ComparePathKey(scanned[i].serverPath)];
+    ComparePathKeyInto(scanned[i].serverPath, key);
+    PathSlot& slot = index.Insert(key);
     // Of paths that differ in letter case only, the greatest stands, as the last in path order did.
     if (slot.disk == kNone) ++localKeys;
     if (slot.disk == kNone || scanned[slot.disk].serverPath < scanned[i].serverPath) slot.disk = i;
@@ -376,8 +466,8 @@ void CloudCompare::Run(NodeMap& nodes) {
     const bool built = place(it);
     // The journal rows of the cloud's nodes are no orphans (two nodes may share a key, and
     // each finds the row); a local entry is taken by the first node of its key.
-    const auto found = index.find(ComparePathKey(node.serverPath));
-    PathSlot* slot = found == index.end() ? nullptr : &found->second;
+    ComparePathKeyInto(node.serverPath, key);
+    PathSlot* slot = index.Find(key);
     const CloudNode* row = nullptr;
     if (slot != nullptr && slot->row != kNone && !node.serverPath.empty()) {
       row = &rows[slot->row];
@@ -423,8 +513,9 @@ void CloudCompare::Run(NodeMap& nodes) {
   PathMap orphans;
   const auto orphansInto = [&](bool all) {
     if (!all && namedRows == journaled) return;  // every row named: none is an orphan
-    for (auto& [key, slot] : index)
-      if (slot.row != kNone && (all || !slot.named)) orphans.emplace(key, std::move(rows[slot.row]));
+    index.ForEach([&](std::wstring_view at, PathSlot& slot) {
+      if (slot.row != kNone && (all || !slot.named)) orphans.emplace(std::wstring(at), std::move(rows[slot.row]));
+    });
   };
   if (!stopped) orphansInto(false);
   engine::WriteSyncLog(0, L"[CompareCloud] -------------- db orphan (%d)--------------",

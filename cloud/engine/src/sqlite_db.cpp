@@ -306,6 +306,14 @@ void CppSQLite3DB::OpenFile(const std::string& path) {
   SetBusyWait(busyWaitMs_);
 }
 
+CppSQLite3DB::HeldLock::HeldLock(CppSQLite3DB& db) : mutex_(db.db_ ? sqlite3_db_mutex(db.db_) : nullptr) {
+  if (mutex_) sqlite3_mutex_enter(mutex_);
+}
+
+CppSQLite3DB::HeldLock::~HeldLock() {
+  if (mutex_) sqlite3_mutex_leave(mutex_);
+}
+
 void CppSQLite3DB::CloseFile() {
   if (db_) {
     sqlite3_close_v2(db_);

@@ -353,6 +353,8 @@ int CSyncDB::DeleteEntry(const std::wstring& serverPath) {
 int CSyncDB::ForEachRow(const std::function<void(std::wstring&& key, JournalRow&& row)>& visit) {
   const char* sql = "select * from file_journal;";
   try {
+    // The whole read under the connection's lock, taken once instead of by every column call.
+    const CppSQLite3DB::HeldLock hold(db_);
     CppSQLite3Query query = db_.RunQuery(sql);
     const RowColumns columns(query);
     for (; !query.AtEnd(); query.NextRow()) {

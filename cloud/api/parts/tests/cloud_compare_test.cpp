@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <set>
 
@@ -281,6 +282,58 @@ TEST_F(CloudCompareTest, NodesDeepInTheTreeAndPathsDifferingInCaseOnlyMeetTheirL
   EXPECT_EQ(TempDir::Read(dir.Path("sync/docs/Deep/A.txt")), "other contents");
   EXPECT_EQ(std::count(host.stats.begin(), host.stats.end(), kStatCompareBadNodes), 1);
   EXPECT_TRUE(Journaled(L"\\docs\\Deep\\b.txt"));
+}
+
+// Many more journal rows than nodes (the index grows while the journal is read), node names
+// in other letter cases than their rows and local files, two nodes whose paths differ in case
+// only, and the orphans among the many rows: each node meets its own row and local entry.
+TEST_F(CloudCompareTest, ManyKeysInMixedCaseMeetTheirRowsAndTheRestAreOrphans) {
+  constexpr int kFiles = 150, kOrphans = 900;
+  Folder(L"1", L"Mixed");
+  const auto name = [](const char* pattern, int i) {
+    char text[32];
+    std::snprintf(text, sizeof text, pattern, i);
+    return std::string(text);
+  };
+  for (int i = 0; i < kFiles; ++i) {
+    const std::string file = name(i % 2 ? "File%03d.TXT" : "file%03d.txt", i);
+    const std::string contents = name("contents %d", i);
+    File(std::to_wstring(100 + i), win::Utf8ToWide(file), contents, 100, 1, L"1");
+    Write("MIXED/" + name(i % 3 ? "FILE%03d.txt" : "file%03d.TXT", i), contents, 100);
+    Row(win::Utf8ToWide(name("\\mixed\\FILE%03d.Txt", i)), contents, 100, 1);
+  }
+  Row(L"\\MIXED", "", 0, 1, 1);
+  for (int i = 0; i < kOrphans; ++i) {
+    CloudNode row;
+    row.serverPath = win::Utf8ToWide(name("\\Mixed\\gone%04d.txt", i));
+    row.size = 1;
+    row.mtime = 100;
+    journal.SaveEntry(row);
+  }
+  // Two nodes of one key: the first in node order takes the local entry, the other finds none.
+  File(L"900", L"Twin.txt", "twin", 100, 1);
+  File(L"901", L"twin.TXT", "twin", 100, 1);
+  Write("twin.txt", "twin", 100);
+  Row(L"\\TWIN.txt", "twin", 100, 1);
+  Run();
+  for (int i = 0; i < kFiles; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(host.State("/Mixed/" + name(i % 2 ? "File%03d.TXT" : "file%03d.txt", i)), kCompareSynced);
+    EXPECT_TRUE(Journaled(win::Utf8ToWide(name("\\Mixed\\file%03d.txt", i))));
+  }
+  EXPECT_EQ(host.State("/Mixed"), kCompareSynced);
+  EXPECT_EQ(host.State("/Twin.txt"), kCompareSynced);
+  EXPECT_EQ(host.State("/twin.TXT"), kCompareNotDown);
+  EXPECT_TRUE(host.conflicts.empty());
+  EXPECT_TRUE(host.downloads.empty());
+  EXPECT_TRUE(log.Has(L"[CompareCloud] local db 1052"));
+  EXPECT_TRUE(log.Has(L"[CompareCloud] -------------- db orphan (900)--------------"));
+  for (int i = 0; i < kOrphans; i += 97) {
+    SCOPED_TRACE(i);
+    const std::wstring orphan = win::Utf8ToWide(name("\\Mixed\\gone%04d.txt", i));
+    EXPECT_FALSE(Journaled(orphan));
+    EXPECT_TRUE(log.Has(L"[CompareCloud] erase db only " + orphan));
+  }
 }
 
 TEST_F(CloudCompareTest, AStopBeforeTheOrphansLeavesStateAndNodesAsTheyWere) {

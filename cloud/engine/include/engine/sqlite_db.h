@@ -9,6 +9,7 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct sqlite3_mutex;
 
 namespace engine {
 
@@ -137,6 +138,20 @@ class CppSQLite3DB {
   CppSQLite3Table LoadTable(const std::wstring& sql);
   bool HasTable(const char* name);
   CppSQLite3Statement Prepare(const std::string& sql);
+
+  // Holds the connection's own lock from its making to its end: the calls in between enter
+  // it again on this thread instead of each taking it (a long read makes some ten column
+  // calls a row); other threads using the connection wait meanwhile. Nothing when not open.
+  class HeldLock {
+   public:
+    explicit HeldLock(CppSQLite3DB& db);
+    ~HeldLock();
+    HeldLock(const HeldLock&) = delete;
+    HeldLock& operator=(const HeldLock&) = delete;
+
+   private:
+    sqlite3_mutex* mutex_;
+  };
 
  private:
   void CheckOpen() const;
