@@ -38,7 +38,7 @@ void RegisterSyncAddrCommands(Service& service) {
     t.tk = RandomToken(32);
     service.store().PutTicket(t);
     if (UploadContentHeld(service.store(), t.fhash, t.fsize)) {
-      const std::string node = PlaceUploadedPhoto(space, account, t, xid, &err);
+      const std::string node = PlaceUploadedPhoto(service.store(), space, account, t, xid, &err);
       if (node.empty()) return JsonError(err, "cannot add the photo");
       return JsonData("{\"autoCommit\":1,\"tk\":" + JsonQuote(t.tk) + ",\"node_info\":" + node + "}");
     }

@@ -119,13 +119,14 @@ Reply JsonError(int errnoValue, std::string_view message) {
   return r;
 }
 
-std::string PlaceUploadedPhoto(PhotoSpace& space, const Account& account, const UploadTicket& ticket,
+std::string PlaceUploadedPhoto(Store& store, PhotoSpace& space, const Account& account, const UploadTicket& ticket,
                                const std::string& xid, int* err) {
   StoredAlbum* album = xid.empty() ? nullptr : space.Album(xid);
   if (!xid.empty() && (!album || !album->members.count(account.qid))) {
     *err = kErrAlbumUnknown;
     return std::string();
   }
+  store.StoreHeldContent(ticket.fhash, ticket.fsize);  // the photo's downloads read it from the store
   StoredPhoto photo;
   const size_t slash = ticket.fname.find_last_of("/\\");
   photo.fname = slash == std::string::npos ? ticket.fname : ticket.fname.substr(slash + 1);
@@ -169,7 +170,7 @@ Reply AddUploadedPhoto(Service& service, Request& r, bool intoAlbum) {
   PhotoSpace& space = PhotoSpaceOf(service);
   std::lock_guard<std::mutex> hold(space.lock);
   int err = 0;
-  const std::string node = PlaceUploadedPhoto(space, *r.account, *t, xid, &err);
+  const std::string node = PlaceUploadedPhoto(store, space, *r.account, *t, xid, &err);
   if (node.empty()) return JsonError(err, "cannot add the photo");
   space.uploadAlbums.erase(t->tk);
   return JsonData(node);

@@ -92,7 +92,7 @@ std::string PlacePhotos(StoredAlbum& album, PhotoSpace& space, std::vector<Store
 // Files the content of an upload ticket as a photo of the album `xid` (and always of the
 // account's all-photos space); the node JSON of the reply, empty with `err` set when the
 // album is not the account's.
-std::string PlaceUploadedPhoto(PhotoSpace& space, const Account& account, const UploadTicket& ticket,
+std::string PlaceUploadedPhoto(Store& store, PhotoSpace& space, const Account& account, const UploadTicket& ticket,
                                const std::string& xid, int* err);
 
 // Photo.addFile and AllPhoto.addFile: the uploaded content filed as a photo.

@@ -115,7 +115,7 @@ std::string StoreContent(Store& store, const std::string& content) {
   }
   const std::string fhash = Sha1Hex(blockHashes);
   const auto size = static_cast<int64_t>(content.size());
-  if (!store.HasFile(fhash, size)) store.PutFile(fhash, size, blocks);
+  store.PutFile(fhash, size, blocks);  // content known already stays as it is
   return fhash;
 }
 

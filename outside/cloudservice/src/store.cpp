@@ -967,6 +967,13 @@ void Store::StoreContentOf(const Node& node) {
   db_.AfterCommit([this, fhash = node.fhash] { uploads_.ContentStored(fhash); });
 }
 
+void Store::StoreHeldContent(const std::string& fhash, int64_t size) {
+  std::vector<BlockRef> blocks;
+  if (!uploads_.Content(fhash, size, &blocks)) return;
+  db_.Write([&] { PutFileLocked(fhash, size, blocks); });
+  uploads_.ContentStored(fhash);
+}
+
 std::vector<BlockRef> Store::FileBlocks(const std::string& fhash) {
   std::vector<BlockRef> out;
   if (uploads_.Content(fhash, -1, &out)) return out;

@@ -326,6 +326,9 @@ class Store {
   // the store does not have it yet), then SetTicketEtk of the ticket tk.
   void CommitFile(const std::string& tk, const std::string& fhash, int64_t size, const std::vector<BlockRef>& blocks,
                   const std::string& etk);
+  // Held content goes into the store now, in a write of its own: for a placement that makes
+  // no node (a photo of the photo space), whose downloads read the store's blocks.
+  void StoreHeldContent(const std::string& fhash, int64_t size);
   std::vector<BlockRef> FileBlocks(const std::string& fhash);
 
   // Upload tickets and transfers: in memory (see upload_sessions.h), as they last for one
