@@ -538,15 +538,7 @@ std::vector<std::string> SplitPath(const std::string& path) {
 Store::Store(const std::string& dataDir)
     : dataDir_(dataDir),
       db_((fs::create_directories(dataDir), dataDir + "/meta.db")),
-      uploads_(dataDir + "/uploads.db"),
       blocks_(dataDir + "/blocks") {
-  uploads_.Exec(R"(
-    CREATE TABLE IF NOT EXISTS tickets(tk TEXT PRIMARY KEY, account INTEGER NOT NULL, fname TEXT NOT NULL, fsize INTEGER NOT NULL,
-      fhash TEXT NOT NULL, fctime INTEGER, fmtime INTEGER, fattr INTEGER, etk TEXT NOT NULL DEFAULT '');
-    CREATE TABLE IF NOT EXISTS transfers(tid TEXT PRIMARY KEY, account INTEGER NOT NULL, tk TEXT NOT NULL, sess_key TEXT NOT NULL);
-    CREATE TABLE IF NOT EXISTS transfer_blocks(tid TEXT NOT NULL, idx INTEGER NOT NULL, bhash TEXT NOT NULL, bsize INTEGER NOT NULL,
-      boffset INTEGER NOT NULL, PRIMARY KEY(tid, idx));
-  )");
   db_.Exec(R"(
     CREATE TABLE IF NOT EXISTS accounts(id INTEGER PRIMARY KEY AUTOINCREMENT, qid TEXT UNIQUE NOT NULL, salt TEXT NOT NULL,
       pwd TEXT NOT NULL, q TEXT UNIQUE NOT NULL, t_hash TEXT NOT NULL, total_size INTEGER NOT NULL, ver INTEGER NOT NULL DEFAULT 1,
@@ -841,6 +833,7 @@ void Store::TellChange(int64_t account) {
 int64_t Store::InsertNode(int64_t account, Node n) {
   int64_t nid = 0;
   db_.Write([&] {
+    if (!n.isDir) StoreContentOf(n);
     int64_t ver = BumpLocked(account);
     {
       Stmt s(db_, "INSERT INTO nodes(account, pid, name, is_dir, size, fhash, ctime, mtime, attr, ver, nv, status) "
@@ -856,6 +849,7 @@ int64_t Store::InsertNode(int64_t account, Node n) {
 
 void Store::UpdateNode(int64_t account, const Node& n) {
   db_.Write([&] {
+    if (!n.isDir) StoreContentOf(n);
     int64_t ver = BumpLocked(account);
     Stmt s(db_, "UPDATE nodes SET pid=?, name=?, size=?, fhash=?, ctime=?, mtime=?, attr=?, ver=?, nv=? WHERE account=? AND nid=?");
     s.Bind(1, n.pid).Bind(2, n.name).Bind(3, n.size).Bind(4, n.fhash).Bind(5, n.ctime).Bind(6, n.mtime).Bind(7, n.attr);
@@ -929,6 +923,7 @@ bool Store::PutBlock(const std::string& hash, const std::string& data) { return 
 bool Store::GetBlock(const std::string& hash, std::string* data) { return blocks_.Get(hash, data); }
 
 bool Store::HasFile(const std::string& fhash, int64_t size) {
+  if (uploads_.Content(fhash, size, nullptr)) return true;
   Db::Reader reader(db_);
   Stmt s(reader, "SELECT 1 FROM files WHERE fhash=? AND size=?");
   s.Bind(1, fhash).Bind(2, size);
@@ -957,86 +952,50 @@ void Store::PutFile(const std::string& fhash, int64_t size, const std::vector<Bl
   db_.Write([&] { PutFileLocked(fhash, size, blocks); });
 }
 
-// The content first: a token is never given for content that is not stored (a commit that
-// stored the content and failed before its token is made again, and finds the content there).
+// The content first: a token is never given for content that is not held. Content the store
+// does not hold yet waits with the upload sessions until a file is placed with it.
 void Store::CommitFile(const std::string& tk, const std::string& fhash, int64_t size, const std::vector<BlockRef>& blocks,
                        const std::string& etk) {
-  db_.Write([&] { PutFileLocked(fhash, size, blocks); });
+  if (!HasFile(fhash, size)) uploads_.KeepContent(fhash, size, blocks);
   SetTicketEtk(tk, etk);
 }
 
+void Store::StoreContentOf(const Node& node) {
+  std::vector<BlockRef> blocks;
+  if (node.isDir || !uploads_.Content(node.fhash, node.size, &blocks)) return;
+  PutFileLocked(node.fhash, node.size, blocks);
+  db_.AfterCommit([this, fhash = node.fhash] { uploads_.ContentStored(fhash); });
+}
+
 std::vector<BlockRef> Store::FileBlocks(const std::string& fhash) {
+  std::vector<BlockRef> out;
+  if (uploads_.Content(fhash, -1, &out)) return out;
   Db::Reader reader(db_);
   Stmt s(reader, "SELECT idx, bhash, bsize, boffset FROM file_blocks WHERE fhash=? ORDER BY idx");
   s.Bind(1, fhash);
-  std::vector<BlockRef> out;
   while (s.Step()) out.push_back({static_cast<int>(s.Int(0)), s.Text(1), s.Int(2), s.Int(3)});
   return out;
 }
 
-void Store::PutTicket(const UploadTicket& t) {
-  uploads_.Write([&] {
-    Stmt s(uploads_, "INSERT OR REPLACE INTO tickets(tk, account, fname, fsize, fhash, fctime, fmtime, fattr, etk) VALUES(?,?,?,?,?,?,?,?,?)");
-    s.Bind(1, t.tk).Bind(2, t.account).Bind(3, t.fname).Bind(4, t.fsize).Bind(5, t.fhash).Bind(6, t.fctime).Bind(7, t.fmtime);
-    s.Bind(8, t.fattr).Bind(9, t.etk).Run();
-  });
-}
+void Store::PutTicket(const UploadTicket& t) { uploads_.PutTicket(t); }
 
-std::optional<UploadTicket> Store::Ticket(int64_t account, const std::string& tk) {
-  Db::Reader reader(uploads_);
-  Stmt s(reader, "SELECT tk, account, fname, fsize, fhash, fctime, fmtime, fattr, etk FROM tickets WHERE tk=? AND account=?");
-  s.Bind(1, tk).Bind(2, account);
-  if (!s.Step()) return std::nullopt;
-  UploadTicket t{s.Text(0), s.Int(1), s.Text(2), s.Int(3), s.Text(4), s.Int(5), s.Int(6), s.Int(7), s.Text(8)};
-  return t;
-}
+std::optional<UploadTicket> Store::Ticket(int64_t account, const std::string& tk) { return uploads_.Ticket(account, tk); }
 
-void Store::SetTicketEtk(const std::string& tk, const std::string& etk) {
-  uploads_.Write([&] {
-    Stmt s(uploads_, "UPDATE tickets SET etk=? WHERE tk=?");
-    s.Bind(1, etk).Bind(2, tk).Run();
-  });
-}
+void Store::SetTicketEtk(const std::string& tk, const std::string& etk) { uploads_.SetTicketEtk(tk, etk); }
 
 void Store::PutTransfer(const std::string& tid, int64_t account, const std::string& tk, const std::string& sessKey,
                         const std::vector<BlockRef>& blocks) {
-  uploads_.Write([&] {
-    Stmt t(uploads_, "INSERT INTO transfers(tid, account, tk, sess_key) VALUES(?,?,?,?)");
-    t.Bind(1, tid).Bind(2, account).Bind(3, tk).Bind(4, sessKey).Run();
-    for (const auto& b : blocks) {
-      Stmt s(uploads_, "INSERT INTO transfer_blocks(tid, idx, bhash, bsize, boffset) VALUES(?,?,?,?,?)");
-      s.Bind(1, tid).Bind(2, b.index).Bind(3, b.hash).Bind(4, b.size).Bind(5, b.offset).Run();
-    }
-  });
+  if (!uploads_.PutTransfer(tid, account, tk, sessKey, blocks)) throw std::runtime_error("transfer id taken: " + tid);
 }
 
 bool Store::Transfer(const std::string& tid, int64_t account, std::string* tk, std::vector<BlockRef>* blocks,
                      std::string* sessKey) {
-  Db::Reader reader(uploads_);
-  Stmt t(reader, "SELECT tk, sess_key FROM transfers WHERE tid=? AND account=?");
-  t.Bind(1, tid).Bind(2, account);
-  if (!t.Step()) return false;
-  *tk = t.Text(0);
-  if (sessKey) *sessKey = t.Text(1);
-  Stmt s(reader, "SELECT idx, bhash, bsize, boffset FROM transfer_blocks WHERE tid=? ORDER BY idx");
-  s.Bind(1, tid);
-  blocks->clear();
-  while (s.Step()) blocks->push_back({static_cast<int>(s.Int(0)), s.Text(1), s.Int(2), s.Int(3)});
-  return true;
+  return uploads_.Transfer(tid, account, tk, blocks, sessKey);
 }
 
 bool Store::TransferBlock(const std::string& tid, int64_t account, int64_t index, std::string* sessKey,
                           BlockRef* block) {
-  Db::Reader reader(uploads_);
-  Stmt t(reader, "SELECT sess_key FROM transfers WHERE tid=? AND account=?");
-  t.Bind(1, tid).Bind(2, account);
-  if (!t.Step()) return false;
-  *sessKey = t.Text(0);
-  *block = BlockRef{};
-  Stmt s(reader, "SELECT idx, bhash, bsize, boffset FROM transfer_blocks WHERE tid=? AND idx=?");
-  s.Bind(1, tid).Bind(2, index);
-  if (s.Step()) *block = {static_cast<int>(s.Int(0)), s.Text(1), s.Int(2), s.Int(3)};
-  return true;
+  return uploads_.TransferBlock(tid, account, index, sessKey, block);
 }
 
 }  // namespace cloudservice

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "block_store.h"
+#include "upload_sessions.h"
 
 namespace cloudservice {
 
@@ -42,23 +43,6 @@ struct Node {
   std::string fhash;
   int64_t ctime = 0, mtime = 0, attr = 0, ver = 0, nv = 0;
   int status = 0;  // 0 present, 1 deleted
-};
-
-struct BlockRef {
-  int index = 0;  // 1-based
-  std::string hash;
-  int64_t size = 0;
-  int64_t offset = 0;
-};
-
-struct UploadTicket {
-  std::string tk;
-  int64_t account = 0;
-  std::string fname;
-  int64_t fsize = 0;
-  std::string fhash;
-  int64_t fctime = 0, fmtime = 0, fattr = 0;
-  std::string etk;
 };
 
 // One SQLite connection with its prepared statements, kept by their text and reused
@@ -338,13 +322,14 @@ class Store {
   bool GetBlock(const std::string& hash, std::string* data);
   bool HasFile(const std::string& fhash, int64_t size);
   void PutFile(const std::string& fhash, int64_t size, const std::vector<BlockRef>& blocks);
-  // PutFile, then SetTicketEtk of the ticket tk.
+  // The content is held (kept with the upload sessions until a file is placed with it, when
+  // the store does not have it yet), then SetTicketEtk of the ticket tk.
   void CommitFile(const std::string& tk, const std::string& fhash, int64_t size, const std::vector<BlockRef>& blocks,
                   const std::string& etk);
   std::vector<BlockRef> FileBlocks(const std::string& fhash);
 
-  // Upload tickets and transfers: a database of their own ("uploads.db"), with a writer of its
-  // own beside the metadata's, as most of an upload's writes are these.
+  // Upload tickets and transfers: in memory (see upload_sessions.h), as they last for one
+  // upload's requests; what an upload stores is in the database.
   void PutTicket(const UploadTicket& ticket);
   std::optional<UploadTicket> Ticket(int64_t account, const std::string& tk);
   void SetTicketEtk(const std::string& tk, const std::string& etk);
@@ -366,11 +351,13 @@ class Store {
   Node ReadNode(Stmt& s);
   int64_t BumpLocked(int64_t account);  // under the lock, telling no one
   void TellChange(int64_t account);     // onChange, once the change is committed
+  // In a placement's write: content that waited with the upload sessions goes into the store.
+  void StoreContentOf(const Node& node);
   void PutFileLocked(const std::string& fhash, int64_t size, const std::vector<BlockRef>& blocks);
 
   std::string dataDir_;
   Db db_;
-  Db uploads_;
+  UploadSessions uploads_;
   BlockStore blocks_;
 };
 

@@ -316,6 +316,66 @@ TEST_F(ServiceTest, AcknowledgedUploadsSurviveAKill) {
   EXPECT_EQ(Download(third, "/later.bin", false, true), later);
 }
 
+// Uploads from many connections at once each commit their content and place their file: all
+// are there, with their bytes, and stay through a kill of the service.
+TEST_F(ServiceTest, ManyUploadsAtOnceAreAllStoredAndSurviveAKill) {
+  constexpr int kClients = 16, kEach = 5;
+  auto content = [](int c, int i) { return Bytes(3000 + 97 * c + i, static_cast<unsigned>(100 + c * kEach + i)); };
+  auto name = [](int c, int i) { return "/many/" + std::to_string(c) + "-" + std::to_string(i) + ".bin"; };
+  const int failed = RequestsAtOnce(server, account, kClients, kEach, [&](ApiClient& c, int client, int i) {
+    return std::optional<ApiResult>(UploadBlocks(c, name(client, i), content(client, i), {{"is_createdir", "1"}}));
+  });
+  EXPECT_EQ(failed, 0);
+  ASSERT_TRUE(server.KillAndRestart());
+  ApiClient again(server);
+  ASSERT_TRUE(again.Login(account));
+  for (int c = 0; c < kClients; ++c)
+    for (int i = 0; i < kEach; ++i) EXPECT_EQ(Download(again, name(c, i), false, false), content(c, i)) << name(c, i);
+  ExpectStoreWhole(server.dataDir());
+}
+
+// Content committed and not yet added is held: an upload of the same content elsewhere is
+// instant, and its file keeps the content across a kill. An upload that a restart cut between
+// its commit and its add finds its ticket gone and, begun again, finds its block held.
+TEST_F(ServiceTest, CommittedContentIsHeldBeforeItsAddAndAnUploadCutByARestartBeginsAgain) {
+  const std::string shared = Bytes(4000, 21), cut = Bytes(5000, 22);
+  auto commitOnly = [&](ApiClient& c, const std::string& fname, const std::string& data) {
+    auto addr = GetAddr(c, fname, data);
+    EXPECT_EQ(addr.Attr("autoCommit"), "0");
+    auto cmp = Compare(c, fname, data, addr.Attr("tk"));
+    EXPECT_EQ(SendBlock(c, cmp.Attr("tid"), data, 1).Errno(), "0");
+    auto commit = c.Call("Upload.commit", {{"tid", cmp.Attr("tid")}});
+    EXPECT_EQ(commit.Errno(), "0");
+    return commit;
+  };
+  commitOnly(api, "/first.bin", shared);
+  auto instant = GetAddr(api, "/second.bin", shared);
+  ASSERT_EQ(instant.Errno(), "0");
+  EXPECT_EQ(instant.Attr("autoCommit"), "1");
+  ASSERT_TRUE(server.KillAndRestart());
+  ApiResult commit;
+  {
+    ApiClient before(server);
+    ASSERT_TRUE(before.Login(account));
+    EXPECT_EQ(Download(before, "/second.bin", false, false), shared);
+    commit = commitOnly(before, "/cut.bin", cut);
+  }
+  ASSERT_TRUE(server.KillAndRestart());
+  ApiClient again(server);
+  ASSERT_TRUE(again.Login(account));
+  EXPECT_EQ(again.Call("Sync.addFile", {{"fname", "/cut.bin"}, {"tk", commit.Attr("tk")}, {"etk", commit.Attr("etk")}}).Errno(),
+            "4001");
+  auto addr = GetAddr(again, "/cut.bin", cut);
+  EXPECT_EQ(addr.Attr("autoCommit"), "0");
+  EXPECT_EQ(XmlAttr(Compare(again, "/cut.bin", cut, addr.Attr("tk")).body, "block_info", "found"), "1");
+  ASSERT_EQ(UploadBlocks(again, "/cut.bin", cut).Errno(), "0");
+  ASSERT_TRUE(server.KillAndRestart());
+  ApiClient third(server);
+  ASSERT_TRUE(third.Login(account));
+  EXPECT_EQ(Download(third, "/cut.bin", false, false), cut);
+  EXPECT_EQ(Download(third, "/second.bin", false, false), shared);
+}
+
 TEST_F(ServiceTest, ResumedBlockUploadSendsOnlyTheMissingBlocks) {
   std::string data = Bytes(2 * 524288 + 10, 7);
   auto addr = GetAddr(api, "/big.bin", data);
