@@ -30,7 +30,9 @@
 //       [--contestants engine,seq,par4,par8] [--engine-max-files N] [--max-rss-mib 12288] [--cold 1]
 //
 // Contestants: "engine" (its default settings: 10 uploads in flight), "engineN" (the engine
-// keeping N uploads in flight, its max_upload_req, to set beside the peer of N connections),
+// keeping N uploads in flight, its max_upload_req, to set beside the peer of N connections;
+// "engineNtT" also carries its transfers on T threads, its transfer_threads, where the engine
+// chooses by the processors otherwise),
 // "seq" (one libcurl client), "parN" (N libcurl clients on connections of their own) and
 // "parNxK" (the N clients spread in turn over K servers, each with an account of its own: what
 // one server gives against what K give), "multiN" (the N clients' handles on one libcurl
@@ -482,8 +484,9 @@ void CurlRun(size_t count, size_t connections, size_t servers, size_t multiThrea
   for (size_t s = 0; s < servers && m->ok; ++s) m->ok = CheckCount(*hosts[s], accounts[s], stored[s], m);
 }
 
-// `inFlight`: the uploads the engine keeps going at once (0: its default).
-void EngineRun(size_t count, size_t inFlight, const fs::path& files, const fs::path& dir, Measure* m) {
+// `inFlight`: the uploads the engine keeps going at once; `carriers`: the threads carrying its
+// transfers (0: its defaults).
+void EngineRun(size_t count, size_t inFlight, size_t carriers, const fs::path& files, const fs::path& dir, Measure* m) {
   cs::CloudServer server(cs::ServerOptions{.quota = int64_t(64) << 30});
   if (!server.running()) return Fail(m, "the server did not start");
   const cs::AccountCookies account = server.CreateAccount("62001", "pw");
@@ -494,6 +497,7 @@ void EngineRun(size_t count, size_t inFlight, const fs::path& files, const fs::p
     skyapi::testing::StandInEngine standIn(server, account, dir, "dev-bench");
     standIn.env.transEncrypt = 0;
     if (inFlight != 0) standIn.settings.maxUploadReq = static_cast<uint32_t>(inFlight);
+    if (carriers != 0) standIn.settings.transferThreads = static_cast<uint32_t>(carriers);
     CLocalStoreMgr& engine = standIn.engine;
     TransferParts& parts = standIn.parts;
     std::atomic<int> compares{0};
@@ -535,8 +539,13 @@ struct Contestant {
   size_t inFlight = 0;     // the engine's uploads at once (0: its default)
   size_t servers = 1;      // the curl clients' stand-in servers
   size_t multiThreads = 0;  // the threads carrying the clients on multi handles (0: a thread each)
+  size_t engineThreads = 0;  // the engine's transfer_threads (0: its default)
   std::string Label() const {
-    if (connections == 0) return inFlight ? "engine, " + std::to_string(inFlight) + " in flight" : "engine";
+    if (connections == 0) {
+      std::string label = inFlight ? "engine, " + std::to_string(inFlight) + " in flight" : "engine";
+      if (engineThreads) label += " on " + std::to_string(engineThreads) + (engineThreads == 1 ? " thread" : " threads");
+      return label;
+    }
     if (multiThreads > 0)
       return "multi, " + std::to_string(connections) + " on " + std::to_string(multiThreads) +
              (multiThreads == 1 ? " thread" : " threads");
@@ -558,7 +567,7 @@ Measure RunChild(const Contestant& who, size_t count, const fs::path& files, con
   if (pid == 0) {
     close(fds[0]);
     Measure mine;
-    if (who.connections == 0) EngineRun(count, who.inFlight, files, work / "engine", &mine);
+    if (who.connections == 0) EngineRun(count, who.inFlight, who.engineThreads, files, work / "engine", &mine);
     else CurlRun(count, who.connections, who.servers, who.multiThreads, files, &mine);
     // The server was stopped and reaped when its run returned: its CPU is the children's.
     mine.serverCpuSeconds = ChildrenCpuSeconds();
@@ -632,8 +641,12 @@ bool ParseArgs(int argc, char** argv, Options* o) {
       o->contestants.clear();
       for (const std::string& name : Split(value)) {
         if (name == "engine") o->contestants.push_back({name, 0});
-        else if (name.rfind("engine", 0) == 0 && std::atoi(name.c_str() + 6) > 0)
-          o->contestants.push_back({name, 0, static_cast<size_t>(std::atoi(name.c_str() + 6))});
+        else if (name.rfind("engine", 0) == 0 && std::atoi(name.c_str() + 6) > 0) {
+          const size_t t = name.find('t', 6);
+          const int threads = t == std::string::npos ? 0 : std::atoi(name.c_str() + t + 1);
+          if (t != std::string::npos && (threads < 1 || threads > 8)) return false;
+          o->contestants.push_back({name, 0, static_cast<size_t>(std::atoi(name.c_str() + 6)), 1, 0, static_cast<size_t>(threads)});
+        }
         else if (name == "seq") o->contestants.push_back({name, 1});
         else if (name.rfind("par", 0) == 0 && std::atoi(name.c_str() + 3) > 1) {
           const size_t x = name.find('x');
