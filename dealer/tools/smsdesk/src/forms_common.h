@@ -2,6 +2,7 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -18,6 +19,14 @@ namespace smsdesk {
 
 // A message box captioned MsgTitle with the information icon.
 void Info(QWidget* parent, const QString& text);
+// The refusal of a save whose row another station deleted meanwhile; `what` names the row
+// ("此短信用语").
+QString DeletedElsewhereText(const QString& what);
+// Runs the save `write`, which returns "" once it wrote and otherwise what to tell the
+// clerk (nothing was written then). True when written; else the clerk is told why, also
+// when the database refused the write (another station holding the table), and the window
+// keeps what was typed.
+bool Saved(QWidget* parent, const std::function<QString()>& write);
 // A yes/no question; true for yes.
 bool Ask(QWidget* parent, const QString& text, vcl::MsgIcon icon, const QString& caption);
 // A read-only grid of whole rows with these column titles.

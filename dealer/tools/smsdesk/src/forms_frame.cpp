@@ -35,6 +35,20 @@ void Info(QWidget* parent, const QString& text) {
   vcl::MsgBox(text, vcl::MsgButtons::Ok, vcl::MsgIcon::Information, parent);
 }
 
+QString DeletedElsewhereText(const QString& what) { return what + "已在其他工作站删除，本次修改未保存！"; }
+
+bool Saved(QWidget* parent, const std::function<QString()>& write) {
+  QString refusal;
+  try {
+    refusal = write();
+  } catch (const vcl::DbError& e) {
+    refusal = e.Message();
+  }
+  if (refusal.isEmpty()) return true;
+  Info(parent, refusal);
+  return false;
+}
+
 bool Ask(QWidget* parent, const QString& text, vcl::MsgIcon icon, const QString& caption) {
   return vcl::MsgBox(text, vcl::MsgButtons::YesNo, icon, parent, caption) == vcl::MsgResult::Yes;
 }
@@ -433,18 +447,20 @@ bool TForm_sjwh_xtyh_addedit::Btn_saveClick() {
     accept();
     return true;
   }
-  {
+  const bool written = Saved(this, [&] {
     // Looked at again under the users table's lock: no other station takes the name between
     // the look and the write.
     vcl::Transaction tx(conn_);
     vcl::LockTableForWrite(conn_, "TableUsers");
-    if (taken()) {
-      tx.Rollback();
-      return stop("此姓名的用户己存在，请重新输入！", MC);
-    }
+    if (taken()) return QStringLiteral("此姓名的用户己存在，请重新输入！");
     if (adding) AddUser(conn_, u);
-    else UpdateUser(conn_, editId_, u);
+    else if (!UpdateUser(conn_, editId_, u)) return DeletedElsewhereText("此用户");
     tx.Commit();
+    return QString();
+  });
+  if (!written) {
+    MC->setFocus();
+    return false;
   }
   if (!adding) Info(this, "用户修改成功");
   users_->Refresh();
@@ -556,12 +572,20 @@ void TForm_info_commonly_ae::BitBtn1Click() {
     return;
   }
   if (editId_ != 0) {
-    UpdatePhrase(conn_, editId_, bt->text(), nr->toPlainText());
+    if (!Saved(this, [this] {
+          return UpdatePhrase(conn_, editId_, bt->text(), nr->toPlainText()) ? QString()
+                                                                             : DeletedElsewhereText("此短信用语");
+        }))
+      return;
     list_->Btn_searchClick();
     accept();
     return;
   }
-  AddPhrase(conn_, bt->text(), nr->toPlainText());
+  if (!Saved(this, [this] {
+        AddPhrase(conn_, bt->text(), nr->toPlainText());
+        return QString();
+      }))
+    return;
   list_->Btn_searchClick();
   bt->clear();
   nr->clear();

@@ -92,7 +92,12 @@ GatewayAccount AccountPanel::Trimmed() const {
 }
 
 void AccountPanel::BtnSaveClick() {
-  SaveAccount(conn_, {id_, EditUserID->text(), EditAccount->text(), EditPassword->text()});
+  if (!Saved(this, [this] {
+        return SaveAccount(conn_, {id_, EditUserID->text(), EditAccount->text(), EditPassword->text()})
+                   ? QString()
+                   : DeletedElsewhereText("此短信账户");
+      }))
+    return;
   Notice(this, "     保存成功     ");
 }
 
@@ -371,7 +376,10 @@ void TForm_info_select_mob::Btn_szClick() {
       return;
     }
   }
-  SaveRecipientConfig(conn_, Fields());
+  if (!Saved(this, [this] {
+        return SaveRecipientConfig(conn_, Fields()) ? QString() : DeletedElsewhereText("此号码来源设置");
+      }))
+    return;
   Notice(this, "     保存成功     ");
 }
 

@@ -180,7 +180,7 @@ void AddUser(vcl::Connection& conn, const UserFields& f) {
              {"bz", f.BZ}});
 }
 
-void UpdateUser(vcl::Connection& conn, qlonglong id, const UserFields& f) {
+bool UpdateUser(vcl::Connection& conn, qlonglong id, const UserFields& f) {
   vcl::Params p{{"mc", f.MC},
                 {"jm", dealer::GetPinyinInitials(f.MC)},
                 {"yn", f.SYXT_YESNO},
@@ -192,7 +192,7 @@ void UpdateUser(vcl::Connection& conn, qlonglong id, const UserFields& f) {
     sql += ", MM = :mm";
     p.Set("mm", dealer::HashPassword(f.password));
   }
-  conn.Exec(sql + " where ID = :id", p);
+  return conn.Exec(sql + " where ID = :id", p) > 0;
 }
 
 void DeleteUser(vcl::Connection& conn, qlonglong id) { conn.Exec("delete from TableUsers where ID = :id", {{"id", id}}); }
@@ -234,9 +234,9 @@ void AddPhrase(vcl::Connection& conn, const QString& bt, const QString& nr) {
             {{"bt", bt}, {"jm", dealer::GetPinyinInitials(bt)}, {"nr", nr}});
 }
 
-void UpdatePhrase(vcl::Connection& conn, qlonglong id, const QString& bt, const QString& nr) {
-  conn.Exec("update infoCommonly set bt = :bt, bt_jm = :jm, nr = :nr where id = :id",
-            {{"bt", bt}, {"jm", dealer::GetPinyinInitials(bt)}, {"nr", nr}, {"id", id}});
+bool UpdatePhrase(vcl::Connection& conn, qlonglong id, const QString& bt, const QString& nr) {
+  return conn.Exec("update infoCommonly set bt = :bt, bt_jm = :jm, nr = :nr where id = :id",
+            {{"bt", bt}, {"jm", dealer::GetPinyinInitials(bt)}, {"nr", nr}, {"id", id}}) > 0;
 }
 
 void DeletePhrase(vcl::Connection& conn, qlonglong id) { conn.Exec("delete from infoCommonly where id = :id", {{"id", id}}); }
@@ -271,16 +271,16 @@ GatewayAccount LoadAccount(vcl::Connection& conn) {
   return a;
 }
 
-void SaveAccount(vcl::Connection& conn, const GatewayAccount& a) {
+bool SaveAccount(vcl::Connection& conn, const GatewayAccount& a) {
   vcl::Params p{{"id", a.userId}, {"acc", a.account}, {"pw", dealer::ProtectForMachine(a.password)}};
   if (a.id != 0) {
     p.Set("row", a.id);
-    conn.Exec("update InformationNum set zcfwq = :id, zchm = :acc, zcmm = :pw where id = :row", p);
-  } else {
-    conn.Exec("insert into InformationNum (zcfwq, zchm, zcmm, oper_wm, oper_no, oper_name) "
-              "values (:id, :acc, :pw, '', '', '')",
-              p);
+    return conn.Exec("update InformationNum set zcfwq = :id, zchm = :acc, zcmm = :pw where id = :row", p) > 0;
   }
+  conn.Exec("insert into InformationNum (zcfwq, zchm, zcmm, oper_wm, oper_no, oper_name) "
+            "values (:id, :acc, :pw, '', '', '')",
+            p);
+  return true;
 }
 
 // ================================================================ sent log

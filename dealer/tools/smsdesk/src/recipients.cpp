@@ -31,20 +31,20 @@ RecipientConfig LoadRecipientConfig(vcl::Connection& conn) {
   return c;
 }
 
-void SaveRecipientConfig(vcl::Connection& conn, const RecipientConfig& c) {
+bool SaveRecipientConfig(vcl::Connection& conn, const RecipientConfig& c) {
   vcl::Params p{{"fwqmc", c.fwqmc}, {"dlyhm", c.dlyhm}, {"dlmm", dealer::ProtectForMachine(c.dlmm)},
                 {"rjfl", c.rjfl},   {"rjbb", c.rjbb},   {"sjkmc", c.sjkmc},
                 {"bdmc", c.bdmc},   {"bdzd", c.bdzd},   {"bdzd2", c.bdzd2}};
   if (c.id != 0) {
     p.Set("id", c.id);
-    conn.Exec("update InfoConfig set fwqmc = :fwqmc, dlyhm = :dlyhm, dlmm = :dlmm, rjfl = :rjfl, rjbb = :rjbb, "
-              "sjkmc = :sjkmc, bdmc = :bdmc, bdzd = :bdzd, bdzd2 = :bdzd2 where id = :id",
-              p);
-  } else {
-    conn.Exec("insert into InfoConfig (fwqmc, dlyhm, dlmm, rjfl, rjbb, sjkmc, bdmc, bdzd, bdzd2) "
-              "values (:fwqmc, :dlyhm, :dlmm, :rjfl, :rjbb, :sjkmc, :bdmc, :bdzd, :bdzd2)",
-              p);
+    return conn.Exec("update InfoConfig set fwqmc = :fwqmc, dlyhm = :dlyhm, dlmm = :dlmm, rjfl = :rjfl, rjbb = :rjbb, "
+                     "sjkmc = :sjkmc, bdmc = :bdmc, bdzd = :bdzd, bdzd2 = :bdzd2 where id = :id",
+                     p) > 0;
   }
+  conn.Exec("insert into InfoConfig (fwqmc, dlyhm, dlmm, rjfl, rjbb, sjkmc, bdmc, bdzd, bdzd2) "
+            "values (:fwqmc, :dlyhm, :dlmm, :rjfl, :rjbb, :sjkmc, :bdmc, :bdzd, :bdzd2)",
+            p);
+  return true;
 }
 
 const std::vector<ProductPreset>& ProductPresets() {

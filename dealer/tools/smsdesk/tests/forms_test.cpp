@@ -45,7 +45,7 @@ class SmsdeskForms : public ::testing::Test {
     smsdesk::OpenLocalDatabase(conn_, dir_.filePath("smsdesk"), settings_);
     ASSERT_TRUE(smsdesk::LogIn(conn_, "admin", "admin"));
     gateway_.gateway().AddAccount({"8001", "shop", "pw", 100});
-    smsdesk::SaveAccount(conn_, {0, "8001", "shop", "pw"});
+    ASSERT_TRUE(smsdesk::SaveAccount(conn_, {0, "8001", "shop", "pw"}));
 
     vcl::Connection set;
     set.Open({.engine = vcl::Engine::SQLite, .database = dir_.filePath("dezez4i.db")});

@@ -70,10 +70,10 @@ TEST_F(SmsdeskLocalDb, UsersAreListedEnabledAndReenabledByName) {
   EXPECT_TRUE(smsdesk::LogIn(conn_, "李四", "pw"));
 
   // An edit without a password keeps it; with one, replaces it. The code never changes.
-  smsdesk::UpdateUser(conn_, zhang, {"99", "张三丰", "", "YES", "是", "r"});
+  EXPECT_TRUE(smsdesk::UpdateUser(conn_, zhang, {"99", "张三丰", "", "YES", "是", "r"}));
   EXPECT_TRUE(smsdesk::LogIn(conn_, "张三丰", "pw"));
   EXPECT_EQ(dealer::Login().CurOperNo, "01");
-  smsdesk::UpdateUser(conn_, zhang, {"99", "张三丰", "new", "YES", "是", "r"});
+  EXPECT_TRUE(smsdesk::UpdateUser(conn_, zhang, {"99", "张三丰", "new", "YES", "是", "r"}));
   EXPECT_FALSE(smsdesk::LogIn(conn_, "张三丰", "pw"));
   EXPECT_TRUE(smsdesk::LogIn(conn_, "张三丰", "new"));
   EXPECT_EQ(conn_.Scalar("select MC_JM from TableUsers where ID = :id", {{"id", zhang}}).toString(), "ZSF");
@@ -103,7 +103,7 @@ TEST_F(SmsdeskLocalDb, PhrasesAreFoundByTitleTextAndInitials) {
   EXPECT_EQ(smsdesk::LocateByInitials(rows, "Z"), 0);
   EXPECT_EQ(smsdesk::FindPhrases(conn_, "").size(), 4u);
 
-  smsdesk::UpdatePhrase(conn_, rows[0].id, "保养到期", "x");
+  EXPECT_TRUE(smsdesk::UpdatePhrase(conn_, rows[0].id, "保养到期", "x"));
   EXPECT_EQ(smsdesk::FindPhrases(conn_, "BYDQ").size(), 1u);
   smsdesk::DeletePhrase(conn_, rows[0].id);
   EXPECT_EQ(smsdesk::QueryPhrases(conn_, "", "", false).size(), 3u);
@@ -111,8 +111,8 @@ TEST_F(SmsdeskLocalDb, PhrasesAreFoundByTitleTextAndInitials) {
 
 TEST_F(SmsdeskLocalDb, TheAccountPasswordIsStoredProtectedAndTheNewestRowIsUsed) {
   EXPECT_EQ(smsdesk::LoadAccount(conn_).id, 0);
-  smsdesk::SaveAccount(conn_, {0, "8001", "shop", "p@ss"});
-  smsdesk::SaveAccount(conn_, {0, "8002", "shop2", "second"});  // no id kept: a second row
+  EXPECT_TRUE(smsdesk::SaveAccount(conn_, {0, "8001", "shop", "p@ss"}));
+  EXPECT_TRUE(smsdesk::SaveAccount(conn_, {0, "8002", "shop2", "second"}));  // no id kept: a second row
   EXPECT_EQ(conn_.Scalar("select count(*) from InformationNum").toInt(), 2);
   const QString stored = conn_.Scalar("select zcmm from InformationNum order by id desc").toString();
   EXPECT_TRUE(stored.startsWith("DPAPI:"));
@@ -125,7 +125,7 @@ TEST_F(SmsdeskLocalDb, TheAccountPasswordIsStoredProtectedAndTheNewestRowIsUsed)
   conn_.Exec("update InformationNum set zcmm = 'clear' where id = :id", {{"id", a.id}});
   a = smsdesk::LoadAccount(conn_);
   EXPECT_EQ(a.password, "clear");
-  smsdesk::SaveAccount(conn_, a);
+  EXPECT_TRUE(smsdesk::SaveAccount(conn_, a));
   EXPECT_EQ(conn_.Scalar("select count(*) from InformationNum").toInt(), 2);
   EXPECT_TRUE(conn_.Scalar("select zcmm from InformationNum where id = :id", {{"id", a.id}}).toString().startsWith("DPAPI:"));
   EXPECT_EQ(smsdesk::LoadAccount(conn_).password, "clear");
@@ -337,14 +337,14 @@ TEST_F(SmsdeskLocalDb, RecipientSettingsKeepTheNewestRowAndAProtectedPassword) {
   c.dlyhm = "sa";
   c.dlmm = "pw";
   c.sjkmc = "dezez4i";
-  smsdesk::SaveRecipientConfig(conn_, c);
+  EXPECT_TRUE(smsdesk::SaveRecipientConfig(conn_, c));
   c = smsdesk::LoadRecipientConfig(conn_);
   EXPECT_NE(c.id, 0);
   EXPECT_EQ(c.dlmm, "pw");
   EXPECT_EQ(c.rjfl, "1");
   EXPECT_TRUE(conn_.Scalar("select dlmm from InfoConfig").toString().startsWith("DPAPI:"));
   c.bdmc = "CustomerMember";
-  smsdesk::SaveRecipientConfig(conn_, c);
+  EXPECT_TRUE(smsdesk::SaveRecipientConfig(conn_, c));
   EXPECT_EQ(conn_.Scalar("select count(*) from InfoConfig").toInt(), 1);
   EXPECT_EQ(smsdesk::LoadRecipientConfig(conn_).bdmc, "CustomerMember");
 

@@ -98,8 +98,9 @@ struct UserFields {
 };
 // Adds a user; CJGLY_BS takes the column's default "*N*".
 void AddUser(vcl::Connection& conn, const UserFields& f);
-// Updates name, initials, flags and remark; the password only when one was typed.
-void UpdateUser(vcl::Connection& conn, qlonglong id, const UserFields& f);
+// Updates name, initials, flags and remark; the password only when one was typed. False
+// when the user is no longer there (deleted at another station): nothing was written.
+[[nodiscard]] bool UpdateUser(vcl::Connection& conn, qlonglong id, const UserFields& f);
 void DeleteUser(vcl::Connection& conn, qlonglong id);
 
 // ---------------------------------------------------------------- phrases
@@ -111,7 +112,8 @@ struct Phrase {
 // The list: titles and texts containing (or, exact, equal to) the trimmed filters.
 std::vector<Phrase> QueryPhrases(vcl::Connection& conn, const QString& bt, const QString& nr, bool exact);
 void AddPhrase(vcl::Connection& conn, const QString& bt, const QString& nr);
-void UpdatePhrase(vcl::Connection& conn, qlonglong id, const QString& bt, const QString& nr);
+// False when the phrase is no longer there (deleted at another station): nothing was written.
+[[nodiscard]] bool UpdatePhrase(vcl::Connection& conn, qlonglong id, const QString& bt, const QString& nr);
 void DeletePhrase(vcl::Connection& conn, qlonglong id);
 // The picker: title, pinyin or wubi initials containing `text` (every phrase when empty).
 std::vector<Phrase> FindPhrases(vcl::Connection& conn, const QString& text);
@@ -127,8 +129,9 @@ struct GatewayAccount {
 // The newest InformationNum row, its password unprotected (an old clear one as it is).
 GatewayAccount LoadAccount(vcl::Connection& conn);
 // Updates the loaded row or inserts a new one (whose id is not remembered); the password
-// is stored protected at machine scope.
-void SaveAccount(vcl::Connection& conn, const GatewayAccount& account);
+// is stored protected at machine scope. False when the loaded row is no longer there
+// (deleted at another station): nothing was written.
+[[nodiscard]] bool SaveAccount(vcl::Connection& conn, const GatewayAccount& account);
 
 // ---------------------------------------------------------------- sent log
 
@@ -154,8 +157,9 @@ struct RecipientConfig {
   QString fwqmc, dlyhm, dlmm, rjfl = QStringLiteral("1"), rjbb, sjkmc, bdmc, bdzd, bdzd2;
 };
 RecipientConfig LoadRecipientConfig(vcl::Connection& conn);
-// Updates the loaded row or inserts one; dlmm is stored protected at machine scope.
-void SaveRecipientConfig(vcl::Connection& conn, const RecipientConfig& config);
+// Updates the loaded row or inserts one; dlmm is stored protected at machine scope. False
+// when the loaded row is no longer there (deleted at another station): nothing was written.
+[[nodiscard]] bool SaveRecipientConfig(vcl::Connection& conn, const RecipientConfig& config);
 
 struct ProductPreset {
   QString edition, sjkmc, bdmc, bdzd, bdzd2;
