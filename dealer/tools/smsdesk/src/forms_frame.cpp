@@ -442,7 +442,10 @@ bool TForm_sjwh_xtyh_addedit::Btn_saveClick() {
   if (adding && DisabledOrdinaryNamed(conn_, u.MC)) {
     if (!Ask(this, "姓名[" + u.MC + "]以前被用过，是否重新启用此用户？", vcl::MsgIcon::Question, vcl::MsgTitle()))
       return stop("您没有启用此用户，请输入别的名称！", MC);
-    ReenableUsersNamed(conn_, u.MC);
+    if (!Saved(this, [&] { return ReenableUsersNamed(conn_, u.MC) ? QString() : DeletedElsewhereText("此用户"); })) {
+      MC->setFocus();
+      return false;
+    }
     users_->Refresh();
     accept();
     return true;

@@ -164,8 +164,8 @@ bool DisabledOrdinaryNamed(vcl::Connection& conn, const QString& name) {
       .isValid();
 }
 
-void ReenableUsersNamed(vcl::Connection& conn, const QString& name) {
-  conn.Exec("update TableUsers set SYXT_YESNO = 'YES' where MC = :mc", {{"mc", name}});
+bool ReenableUsersNamed(vcl::Connection& conn, const QString& name) {
+  return conn.Exec("update TableUsers set SYXT_YESNO = 'YES' where MC = :mc", {{"mc", name}}) > 0;
 }
 
 void AddUser(vcl::Connection& conn, const UserFields& f) {

@@ -66,7 +66,7 @@ TEST_F(SmsdeskLocalDb, UsersAreListedEnabledAndReenabledByName) {
   const qlonglong zhang = smsdesk::ListUsers(conn_, smsdesk::UserList::Ordinary)[0].id;
   EXPECT_FALSE(dealer::EnabledUserNamed(conn_, "张三", zhang));
   EXPECT_TRUE(smsdesk::DisabledOrdinaryNamed(conn_, "李四"));
-  smsdesk::ReenableUsersNamed(conn_, "李四");
+  EXPECT_TRUE(smsdesk::ReenableUsersNamed(conn_, "李四"));
   EXPECT_TRUE(smsdesk::LogIn(conn_, "李四", "pw"));
 
   // An edit without a password keeps it; with one, replaces it. The code never changes.

@@ -12,6 +12,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 
 #include "dealer/data_module.h"
 #include "dealer/session.h"
@@ -51,7 +52,9 @@ void Retype(QLineEdit* edit, const QString& value) {
   QTest::keyClicks(edit, value);
 }
 
-class SmsdeskSaves : public ::testing::TestWithParam<Case> {
+// A local database holding a phrase, an ordinary user "张三" (code "02"), a gateway account
+// and a recipient source, with the super user logged in.
+class SmsdeskSavesBase : public ::testing::Test {
  protected:
   void SetUp() override {
     vcl::SetBusyErrorText(dealer::kBusyErrorText);  // as the program does when it starts
@@ -174,6 +177,8 @@ class SmsdeskSaves : public ::testing::TestWithParam<Case> {
   vcl::Connection conn_;
 };
 
+class SmsdeskSaves : public SmsdeskSavesBase, public ::testing::WithParamInterface<Case> {};
+
 // The message of a save that went through: the users window says so and closes, the phrase
 // window closes, the account and source say so and stay.
 QStringList SavedText(Window w) {
@@ -242,5 +247,49 @@ const Case kCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Windows, SmsdeskSaves, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
+
+// The clerk adds a user under the name of a disabled one and agrees to enable that one
+// again, while another station deletes it: the clerk is told and the window stays, and the
+// next click adds the name as a new user.
+TEST_F(SmsdeskSavesBase, ReenablingAUserDeletedMeanwhileSaysSoAndTheNextClickAddsIt) {
+  smsdesk::AddUser(conn_, {"03", "lisi", "old", "NO", "否", ""});
+  QStringList told;
+  const vcl::MessageAnswerProvider before = vcl::SetMessageAnswerProvider([&](const vcl::MessageRecord& m) {
+    told << m.text;
+    if (m.buttons == vcl::MsgButtons::YesNo) {  // whether to enable "lisi" again
+      vcl::Connection other;
+      other.Open(db_->Params());
+      other.Exec("delete from TableUsers where MC = 'lisi'");
+    }
+    return m.buttons == vcl::MsgButtons::YesNo ? vcl::MsgResult::Yes : vcl::MsgResult::Ok;
+  });
+  smsdesk::TForm_sjwh_xtyh users(conn_);
+  users.show();
+  bool stillOpen = false;
+  QString typed;
+  QStringList firstClick, secondClick;
+  users.runForm = [&](QDialog& d) {
+    auto& f = static_cast<smsdesk::TForm_sjwh_xtyh_addedit&>(d);
+    f.show();
+    Retype(f.DM, "04");
+    Retype(f.MC, "lisi");
+    f.MM->setFocus();
+    QTest::keyClicks(f.MM, "new");
+    vcl::testing::Click(f.Btn_save);
+    stillOpen = f.isVisible();
+    typed = f.MC->text();
+    firstClick = std::exchange(told, {});
+    vcl::testing::Click(f.Btn_save);
+    secondClick = std::exchange(told, {});
+  };
+  vcl::testing::Click(users.Btn_add);
+  vcl::SetMessageAnswerProvider(before);
+  EXPECT_EQ(Said(firstClick), Said({"姓名[lisi]以前被用过，是否重新启用此用户？", "此用户已在其他工作站删除，本次修改未保存！"}));
+  EXPECT_TRUE(stillOpen);
+  EXPECT_EQ(typed.toStdString(), "lisi");
+  EXPECT_EQ(Said(secondClick), "") << "the second click adds the name without a question";
+  EXPECT_EQ(conn_.Scalar("select DM from TableUsers where MC = 'lisi' and SYXT_YESNO = 'YES'").toString().toStdString(),
+            "04");
+}
 
 }  // namespace

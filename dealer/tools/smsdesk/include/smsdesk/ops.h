@@ -92,7 +92,8 @@ std::optional<dealer::UserRow> LogIn(vcl::Connection& conn, const QString& name,
 enum class UserList { All, Ordinary, EnabledOrdinary };
 std::vector<dealer::UserRow> ListUsers(vcl::Connection& conn, UserList which);
 bool DisabledOrdinaryNamed(vcl::Connection& conn, const QString& name);
-void ReenableUsersNamed(vcl::Connection& conn, const QString& name);
+// False when there is no user of that name any more (deleted at another station).
+[[nodiscard]] bool ReenableUsersNamed(vcl::Connection& conn, const QString& name);
 struct UserFields {
   QString DM, MC, password, SYXT_YESNO, GLY_YESNO, BZ;
 };
