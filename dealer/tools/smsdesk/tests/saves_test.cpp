@@ -54,6 +54,19 @@ void Retype(QLineEdit* edit, const QString& value) {
 
 // A local database holding a phrase, an ordinary user "张三" (code "02"), a gateway account
 // and a recipient source, with the super user logged in.
+// Enter on row `row` of the shown list window's grid opens the edit window, on which `edit`
+// then runs.
+template <class Editor, class List>
+void EditRow(List& list, QTableWidget* grid, int row, const std::function<void(Editor&)>& edit) {
+  list.runForm = [&](QDialog& d) {
+    d.show();
+    edit(static_cast<Editor&>(d));
+  };
+  grid->selectRow(row);
+  grid->setFocus();
+  QTest::keyClick(grid, Qt::Key_Return);
+}
+
 class SmsdeskSavesBase : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -128,29 +141,19 @@ class SmsdeskSavesBase : public ::testing::Test {
         smsdesk::TForm_info_commonly list(conn_);
         list.show();
         vcl::testing::Click(list.Btn_search);
-        list.runForm = [&](QDialog& d) {
-          auto& f = static_cast<smsdesk::TForm_info_commonly_ae&>(d);
-          f.show();
+        EditRow<smsdesk::TForm_info_commonly_ae>(list, list.grid, 0, [&](auto& f) {
           Retype(f.bt, "newer");
           save(&f, f.BitBtn1, f.bt);
-        };
-        list.grid->selectRow(0);
-        list.grid->setFocus();
-        QTest::keyClick(list.grid, Qt::Key_Return);
+        });
         break;
       }
       case Window::User: {
         smsdesk::TForm_sjwh_xtyh users(conn_);
         users.show();
-        users.runForm = [&](QDialog& d) {
-          auto& f = static_cast<smsdesk::TForm_sjwh_xtyh_addedit&>(d);
-          f.show();
+        EditRow<smsdesk::TForm_sjwh_xtyh_addedit>(users, users.GridEh_user, 1, [&](auto& f) {
           Retype(f.MC, "newer");
           save(&f, f.Btn_save, f.MC);
-        };
-        users.SetCurrentRow(1);
-        users.GridEh_user->setFocus();
-        QTest::keyClick(users.GridEh_user, Qt::Key_Return);
+        });
         break;
       }
       case Window::Account: {
