@@ -5,6 +5,7 @@
 // structural operation runs only from the head of the queue, so nothing behind it starts
 // before it has been answered. Every event waits a settle delay after its last change. A big
 // upload that the busy disk holds back steps aside meanwhile, unless what follows touches it.
+#include <algorithm>
 #include <list>
 #include <map>
 #include <vector>
@@ -497,6 +498,21 @@ int ChangeQueue::ScanNewFilesInFolder(const std::wstring& folder) {
 
 // ================================================================ the disk comparison
 
+bool ChangeQueue::MoveAsideOfOtherKind(SyncFileRecord& r, std::wstring& local, std::vector<std::wstring>& movedFolders) {
+  std::wstring backup;
+  if (env_.transfers->ConflictRename(local, "dir_vs_file", &backup) != 1) return false;
+  // The journal's rows at the path describe the cloud's item, not this one: left there, the
+  // monitor's report of the move would rename the cloud's item, and the next cloud comparison
+  // would take it for deleted here. Without them that comparison brings it back.
+  ForgetJournalTree(r.serverPath);
+  if (backup.empty()) return false;  // gone meanwhile
+  if (r.IsFolder()) movedFolders.push_back(r.serverPath);
+  local = backup;
+  r.serverPath = ServerPathOf(backup);
+  r.name = r.serverPath.substr(r.serverPath.rfind(L'\\') + 1);
+  return true;
+}
+
 void ChangeQueue::CompareOffline() {
   const uint32_t start = GetTickCount();
   const std::wstring root = env_.transfers->SyncFolder();
@@ -557,11 +573,18 @@ void ChangeQueue::CompareOffline() {
   }
   SyncEventQueue& q = *env_.events;
   int count = 0;
+  // Folders moved aside: what the scan found below them moved with them.
+  std::vector<std::wstring> movedFolders;
   for (SyncFileRecord& r : items) {
     if (env_.stop && env_.stop()) return;
     if (++count % 100 == 0 && env_.statusTick) env_.statusTick();
-    const std::wstring local = LocalPathOf(r.serverPath);
-    if (r.further == kConflict) r.further = env_.transfers->ConflictRename(local, "dir_vs_file") == 1 ? kNew : 0;
+    if (std::any_of(movedFolders.begin(), movedFolders.end(), [&](const std::wstring& f) { return IsSubPath(f, r.serverPath); }))
+      continue;
+    std::wstring local = LocalPathOf(r.serverPath);
+    if (r.further == kConflict) {
+      if (!MoveAsideOfOtherKind(r, local, movedFolders)) continue;
+      r.further = kNew;
+    }
     if (r.further < kNew) continue;
     SyncEvent e;
     BuildSyncEvent(MonitorEvent{local, L"", kEventModify}, e, r.IsFolder());

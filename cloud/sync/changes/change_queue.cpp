@@ -128,6 +128,15 @@ void ChangeQueue::ForgetJournalEntry(const std::wstring& serverPath) {
   }
 }
 
+void ChangeQueue::ForgetJournalTree(const std::wstring& serverPath) {
+  if (!env_.journal || !env_.journal->IsOpen()) return;
+  if (!env_.journal->InTransaction()) env_.journal->BeginTransaction();
+  std::vector<std::wstring> below;
+  env_.journal->ListPaths(below, serverPath);
+  below.push_back(serverPath);
+  for (const std::wstring& path : below) env_.journal->DeleteEntry(path);
+}
+
 SyncEventQueue::iterator ChangeQueue::FindEventByServerPath(const std::wstring& serverPath) {
   SyncEventQueue& q = *env_.events;
   for (auto it = q.begin(); it != q.end(); ++it)
@@ -348,6 +357,12 @@ void ChangeQueue::AddEvent(const MonitorEvent& m) {
         }
         return;
       }
+      // An item the journal does not know under its old name is new under the other; when it
+      // waits to go up there already (as what the disk comparison moved aside), nothing more.
+      for (const SyncEvent& x : q)
+        if (!x.IsRunning() && x.type == kEventModify && x.file.type == e.file.type &&
+            SameNoCase(x.file.serverPath, e.file.serverPath))
+          return;
     }
   }
   if (!q.empty()) {

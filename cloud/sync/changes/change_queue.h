@@ -98,6 +98,11 @@ class ChangeQueue {
   bool FilterExtension(const MonitorEvent& m, SyncEvent& e);
   int CancelQueuedUnder(const SyncEvent& e);
   void ForgetJournalEntry(const std::wstring& serverPath);
+  // The path's row and every row below it.
+  void ForgetJournalTree(const std::wstring& serverPath);
+  // Moves a local item the journal knows as the other kind (file or folder) to its conflict
+  // name and points `r` and `local` there; false when it was not moved.
+  bool MoveAsideOfOtherKind(SyncFileRecord& r, std::wstring& local, std::vector<std::wstring>& movedFolders);
   int MarkTreeIgnored(const std::wstring& localPath);
   SyncEventQueue::iterator FindEventByServerPath(const std::wstring& serverPath);
 

@@ -15,6 +15,7 @@
 #include "sync/base/settings.h"
 #include "sync_temp.h"
 #include "engine/hash.h"
+#include "win/fs_path.h"
 #include "win/message.h"
 #include "win/shell.h"
 #include "win/text.h"
@@ -828,6 +829,74 @@ TEST_F(ChangeQueueTest, ASaveDuringItsUploadCancelsTheUploadAndRunsLater) {
   EXPECT_FALSE(events_.front().IsRunning());
   EXPECT_EQ(transfers_->UploadCount(), 0);
   EXPECT_GE(static_cast<int32_t>(events_.front().dueTick - before), 2000);
+}
+
+// The disk comparison finds a folder where the journal knows a file (or a file where it knows
+// a folder) and moves it aside under a conflict name. The monitor then reports that move as a
+// rename from the journal's path; the cloud's item at that path is not renamed or deleted by
+// it, the item aside is uploaded under its new name with what it holds, and the journal
+// forgets the path, so that the next cloud comparison brings the cloud's item back (rather
+// than taking it for deleted here).
+TEST_F(ChangeQueueTest, AnItemOfTheOtherKindMovedAsideIsUploadedUnderItsNewName) {
+  for (const bool folderMadeHere : {true, false}) {
+    SCOPED_TRACE(folderMadeHere ? "a folder in place of a file" : "a file in place of a folder");
+    fs::remove_all(fs::path(folder_));
+    fs::create_directories(fs::path(folder_));
+    for (const std::wstring& path : {L"\\x", L"\\x\\in.txt"}) journal_.DeleteEntry(path);
+    events_.clear();
+    sent_.clear();
+    if (folderMadeHere) {
+      WriteFile("x", "the cloud's file");
+      Known("x");
+      fs::remove(fs::path(Local("x")));
+      WriteFile("x/one.txt", "one");
+    } else {
+      WriteFile("x/in.txt", "in");
+      Known("x");
+      Known("x/in.txt");
+      fs::remove_all(fs::path(Local("x")));
+      WriteFile("x", "made here");
+    }
+    state_ = 4;
+    changes_->CompareOffline();
+    std::string aside;
+    for (const auto& entry : fs::directory_iterator(win::FsPath(folder_))) aside = entry.path().filename().native();
+    ASSERT_TRUE(aside.starts_with("x(")) << aside;
+    ASSERT_EQ(fs::is_directory(win::FsPath(Local(aside))), folderMadeHere);
+    // The move's echo from the monitor, once the engine watches again.
+    state_ = 5;
+    Change(kEventRename, aside, "x");
+    std::vector<int32_t> commands;
+    for (int round = 0; round < 5 && !events_.empty(); ++round) {
+      const size_t before = sent_.size();
+      changes_->RunEvents();
+      for (size_t i = before; i < sent_.size(); ++i) {
+        // The cloud's item is neither renamed nor deleted (folders are sent with a slash).
+        EXPECT_TRUE(sent_[i].first != L"/x" && sent_[i].first != L"/x/") << sent_[i].command;
+        commands.push_back(sent_[i].command);
+        Answer(sent_[i]);
+      }
+      while (monitor_.Count() > 0) changes_->PumpMonitorEvents();
+    }
+    const std::wstring asideServer = L"\\" + win::Utf8ToWide(aside);
+    if (folderMadeHere) {
+      EXPECT_EQ(commands, std::vector<int32_t>{kCmdCreateDir});
+      ASSERT_EQ(sent_.size(), 1u);
+      EXPECT_EQ(sent_[0].first, L"/" + win::Utf8ToWide(aside) + L"/");
+      // The folder's file goes up under the folder's new name.
+      ASSERT_EQ(transfers_->UploadCount(), 1);
+      ASSERT_EQ(events_.size(), 1u);
+      EXPECT_EQ(events_.front().file.serverPath, asideServer + L"\\one.txt");
+    } else {
+      EXPECT_TRUE(commands.empty());
+      ASSERT_EQ(events_.size(), 1u);
+      EXPECT_EQ(events_.front().file.serverPath, asideServer);
+      EXPECT_TRUE(events_.front().IsRunning());
+    }
+    SyncFileRecord row;
+    for (const std::wstring& path : {L"\\x", L"\\x\\in.txt"}) EXPECT_FALSE(journal_.GetEntry(path, row)) << win::WideToUtf8(path);
+    transfers_->Clear();
+  }
 }
 
 }  // namespace

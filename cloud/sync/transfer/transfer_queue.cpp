@@ -553,8 +553,8 @@ bool TransferQueues::ResolveDownloadConflict(const std::wstring& localPath, cons
   return MoveConflictAside(localPath, "after_down") == 1;
 }
 
-int TransferQueues::ConflictRename(const std::wstring& localPath, const std::string& reason) {
-  const int moved = MoveConflictAside(localPath, reason);
+int TransferQueues::ConflictRename(const std::wstring& localPath, const std::string& reason, std::wstring* movedTo) {
+  const int moved = MoveConflictAside(localPath, reason, movedTo);
   if (moved != 1) ++failedDiskDownloads;
   return moved;
 }
@@ -564,7 +564,7 @@ void TransferQueues::ReportRetried(int32_t type, int32_t code, const std::wstrin
   if (report) report(type, code, text);
 }
 
-int TransferQueues::MoveConflictAside(const std::wstring& localPath, const std::string& reason) {
+int TransferQueues::MoveConflictAside(const std::wstring& localPath, const std::string& reason, std::wstring* movedTo) {
   if (env_.conflict) env_.conflict(GetExtension(localPath, false), reason);
   if (!engine::PathExists(localPath)) {
     engine::WriteSyncLog(0, L"[Conflict] src not exists %s\r\n", localPath);
@@ -580,6 +580,7 @@ int TransferQueues::MoveConflictAside(const std::wstring& localPath, const std::
     return 0;
   }
   SetFileAttributesW(backup.c_str(), FILE_ATTRIBUTE_NORMAL);
+  if (movedTo) *movedTo = backup;
   return 1;
 }
 

@@ -123,8 +123,9 @@ class TransferQueues : public ITransferHost {
   // shown without holding the pass, and the retry pass tries again.
   bool ResolveDownloadConflict(const std::wstring& localPath, const SyncFileRecord& record) override;
   // For the comparisons: a move that failed also counts as a download that failed on the disk
-  // (the download's own end counts those of ResolveDownloadConflict).
-  int ConflictRename(const std::wstring& localPath, const std::string& reason);
+  // (the download's own end counts those of ResolveDownloadConflict). `movedTo` gets the
+  // backup's path when the item was moved.
+  int ConflictRename(const std::wstring& localPath, const std::string& reason, std::wstring* movedTo = nullptr);
   // ReportSyncError for an error the retry pass takes up again (a download failed on the way
   // and counted, a cloud folder the comparison could not make): shown, but the pass goes on.
   void ReportRetried(int32_t type, int32_t code, const std::wstring& text);
@@ -205,8 +206,9 @@ class TransferQueues : public ITransferHost {
   void ScheduleDownloadsOnce();
   // Puts an empty cloud file in place without a download; false when it could not be.
   bool MakeEmptyFile(const SyncFileRecord& record);
-  // 1 when the item was moved to its backup name or is not there, 0 when the move failed.
-  int MoveConflictAside(const std::wstring& localPath, const std::string& reason);
+  // 1 when the item was moved to its backup name (`movedTo` gets that path) or is not there,
+  // 0 when the move failed.
+  int MoveConflictAside(const std::wstring& localPath, const std::string& reason, std::wstring* movedTo = nullptr);
   int runningDownloads_ = 0;
   bool scheduling_ = false;
   uint64_t savedBytes_ = 0;

@@ -207,12 +207,19 @@ class TwoClients : public ::testing::Test {
     Start(b_);
     ASSERT_TRUE(Until([&] { return Take(b_.box) == Snapshot{{"edit.txt", seed}}; })) << State();
     // Both journals hold the file (a client stopped after this knows the version it had).
-    for (Client* c : {&a_, &b_})
-      ASSERT_TRUE(Until([&] {
-        const std::string log = Log(*c);
-        const size_t synced = log.find(c == &a_ ? "add ok, new_ver" : "sync success \\edit.txt");
-        return synced != std::string::npos && log.find("--------- sync finish", synced) != std::string::npos;
-      })) << State();
+    for (Client* c : {&a_, &b_}) {
+      JournalHolds(*c, 0, c == &a_ ? "add ok, new_ver" : "sync success \\edit.txt");
+      if (HasFatalFailure()) return;
+    }
+  }
+  // The log of `c` past `from` shows `line` and then the end of a pass, whose journal then
+  // holds what the line names.
+  void JournalHolds(Client& c, size_t from, const std::string& line) {
+    ASSERT_TRUE(Until([&] {
+      const std::string log = Log(c);
+      const size_t synced = log.find(line, from);
+      return synced != std::string::npos && log.find("--------- sync finish", synced) != std::string::npos;
+    })) << State();
   }
   static void Write(const Client& c, const std::string& rel, const std::string& bytes) {
     fs::create_directories((c.box / rel).parent_path());
@@ -404,6 +411,90 @@ TEST_F(TwoClients, AFileMadeOfflineStaysWhenTheOtherMakesACopyOfAKnownFileUnderI
     return VersionsOf(s, "report") == std::vector<std::string>{kTheirs, kSeed} && s.size() == 3;  // sorted
   });
 }
+
+// One computer, offline, puts a folder where a file was (or a file where a folder was), or
+// makes one where the other computer has just made the other kind. The cloud's item keeps
+// its name and content; the one made offline goes aside under its conflict name, with all it
+// holds, and reaches the service and the other computer there.
+struct KindCase {
+  const char* name;
+  bool folderOffline;  // b makes a folder "x" offline (else a file "x")
+  bool known;          // both had "x" (as the other kind) before b went offline
+  bool cloudChanged;   // a changes the cloud's "x" meanwhile (always, when not known)
+};
+
+class KindAgainstKind : public TwoClients, public ::testing::WithParamInterface<KindCase> {};
+
+const std::string kCloudFile = "the file x on the service";
+const std::string kOfflineFile = "the file x made offline on computer b";
+
+TEST_P(KindAgainstKind, TheCloudsItemKeepsItsNameAndTheOtherGoesAside) {
+  const KindCase& k = GetParam();
+  StartBoth(kSeed);
+  if (HasFatalFailure()) return;
+  // What the cloud holds at "x" in the end.
+  Snapshot cloud;
+  if (k.folderOffline)
+    cloud["x"] = k.cloudChanged ? kCloudFile + ", edited on a" : kCloudFile;
+  else
+    cloud = k.cloudChanged ? Snapshot{{"x/", ""}, {"x/in.txt", "in"}, {"x/more.txt", "more"}}
+                           : Snapshot{{"x/", ""}, {"x/in.txt", "in"}};
+  if (k.known) {
+    const size_t before = Log(b_).size();
+    if (k.folderOffline)
+      Write(a_, "x", kCloudFile);
+    else
+      Write(a_, "x/in.txt", "in");
+    JournalHolds(b_, before, k.folderOffline ? "sync success \\x" : "sync success \\x\\in.txt");
+    if (HasFatalFailure()) return;
+  }
+  Kill(b_);
+  fs::remove_all(b_.box / "x");
+  if (k.folderOffline) {
+    Write(b_, "x/one.txt", "one");
+    Write(b_, "x/sub/two.txt", "two");
+  } else {
+    Write(b_, "x", kOfflineFile);
+  }
+  if (k.cloudChanged || !k.known) {
+    for (const auto& [rel, bytes] : cloud)
+      if (!rel.ends_with("/")) Write(a_, rel, bytes);
+    ASSERT_TRUE(Until([&] {
+      for (const auto& [rel, bytes] : cloud)
+        if (!rel.ends_with("/") && ServiceSize(ServerPaths({{rel, bytes}}).front()) != static_cast<int64_t>(bytes.size()))
+          return false;
+      return true;
+    })) << State();
+  }
+  Start(b_);
+  ExpectSettled([&](const Snapshot& s) {
+    // The cloud's "x" as it was, edit.txt, and b's item under one conflict name beside them.
+    Snapshot rest = s;
+    for (const auto& [rel, bytes] : cloud) {
+      auto it = rest.find(rel);
+      if (it == rest.end() || it->second != bytes) return false;
+      rest.erase(it);
+    }
+    auto seed = rest.find("edit.txt");
+    if (seed == rest.end() || seed->second != kSeed) return false;
+    rest.erase(seed);
+    if (rest.empty()) return false;
+    const std::string aside = rest.begin()->first;  // the first in order: the folder itself
+    if (!aside.starts_with("x(") || aside.find('/') != (k.folderOffline ? aside.size() - 1 : std::string::npos))
+      return false;
+    if (!k.folderOffline) return rest == Snapshot{{aside, kOfflineFile}};
+    return rest == Snapshot{{aside, ""}, {aside + "one.txt", "one"}, {aside + "sub/", ""}, {aside + "sub/two.txt", "two"}};
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, KindAgainstKind,
+                         ::testing::Values(KindCase{"FolderMadeOfflineInPlaceOfAFile", true, true, false},
+                                           KindCase{"FolderMadeOfflineInPlaceOfAFileTheOtherEdited", true, true, true},
+                                           KindCase{"FolderMadeOfflineWhereTheOtherMadeAFile", true, false, true},
+                                           KindCase{"FileMadeOfflineInPlaceOfAFolder", false, true, false},
+                                           KindCase{"FileMadeOfflineInPlaceOfAFolderTheOtherAddedTo", false, true, true},
+                                           KindCase{"FileMadeOfflineWhereTheOtherMadeAFolder", false, false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // One client's process ends while the service holds its upload of an edit; the other edits
 // the same file meanwhile; the first starts again.
