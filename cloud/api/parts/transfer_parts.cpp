@@ -245,22 +245,20 @@ void TransferParts::StartQueuedUploads() {
 void TransferParts::PrepareAhead() {
   FilePreparer* preparer = FilePreparation();
   if (!preparer || !preparer->Running()) return;
-  // Refilled once half the files made ahead have gone, all in one hand-over: one wake-up of
-  // the readers for several files rather than one a file.
-  std::vector<std::shared_ptr<PreparedFile>> jobs;
-  {
-    std::lock_guard<std::mutex> hold(lock_);
-    if (ahead_.size() > kPreparedAhead / 2) return;
-    while (ahead_.size() < kPreparedAhead && !queuedUploads_.Empty()) {
+  for (;;) {
+    std::shared_ptr<PreparedFile> job;
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      if (ahead_.size() >= kPreparedAhead || queuedUploads_.Empty()) return;
       Ahead next;
       queuedUploads_.Pop(next.localPath, next.item);
       next.job = CSyncUploadFile::NewPreparation(*this, next.localPath, next.item);
       next.tick = GetTickCount();
-      if (next.job) jobs.push_back(next.job);
+      job = next.job;
       ahead_.push_back(std::move(next));
     }
+    if (job) preparer->Submit(std::move(job));
   }
-  preparer->Submit(jobs);
 }
 
 void TransferParts::DownloadAndCompareStep() {

@@ -5,7 +5,6 @@
 
 #include <condition_variable>
 #include <mutex>
-#include <set>
 #include <thread>
 
 #include "../../engine/tests/temp_dir.h"
@@ -219,45 +218,6 @@ TEST(FilePreparerPool, AStopKeepsWaitingAndFinishedJobsAndDroppedOnesAreNotWorke
   // Without an owner a job reaches no task.
   EXPECT_EQ(pool.DeliverReady(), 0u);
   EXPECT_EQ(pool.Pending(), 0u);
-}
-
-TEST(FilePreparerPool, JobsSubmittedTogetherAreWorkedOnByAsManyThreadsAtOnce) {
-  TempDir dir;
-  std::mutex sleepLock;
-  std::condition_variable sleepChanged;
-  size_t sleeping = 0;
-  FilePreparer pool(3);
-  auto gate = std::make_shared<Gate>();
-  Gate::Place(pool, gate);
-  pool.SetSleepHook([&](size_t n) {
-    std::lock_guard<std::mutex> hold(sleepLock);
-    sleeping = n;
-    sleepChanged.notify_all();
-  });
-  pool.Start([] {});
-  {
-    // Every thread is asleep before the jobs come.
-    std::unique_lock<std::mutex> hold(sleepLock);
-    ASSERT_TRUE(sleepChanged.wait_for(hold, std::chrono::seconds(30), [&] { return sleeping == 3; }));
-  }
-  std::vector<std::shared_ptr<PreparedFile>> jobs, kept;
-  for (int i = 0; i < 3; ++i) {
-    const std::filesystem::path file = dir.Path("f" + std::to_string(i));
-    TempDir::Write(file, Words(1000 + 100 * i));
-    jobs.push_back(Job(file, L"\\f" + std::to_wstring(i)));
-  }
-  kept = jobs;
-  pool.Submit(jobs);
-  EXPECT_TRUE(jobs.empty());
-  // Each job waits at the gate on a thread of its own: the one thread the submission woke
-  // woke the others.
-  EXPECT_TRUE(gate->WaitEntered(3));
-  gate->Open();
-  pool.Stop();
-  for (const auto& job : kept) EXPECT_EQ(job->outcome, PreparedFile::kHashed);
-  std::set<std::thread::id> threads;
-  for (const auto& job : kept) threads.insert(job->preparedOn);
-  EXPECT_EQ(threads.size(), 3u);
 }
 
 }  // namespace

@@ -146,18 +146,6 @@ void FilePreparer::Submit(std::shared_ptr<PreparedFile> job) {
   wake_.notify_one();
 }
 
-void FilePreparer::Submit(std::vector<std::shared_ptr<PreparedFile>>& jobs) {
-  if (jobs.empty()) return;
-  bool wake = false;
-  {
-    std::lock_guard<std::mutex> hold(lock_);
-    for (std::shared_ptr<PreparedFile>& job : jobs) waiting_.push_back(std::move(job));
-    wake = sleeping_ > 0;
-  }
-  jobs.clear();
-  if (wake) wake_.notify_one();
-}
-
 void FilePreparer::SetGate(std::function<void(const PreparedFile&)> gate) {
   std::lock_guard<std::mutex> hold(lock_);
   gate_ = std::move(gate);
@@ -166,11 +154,6 @@ void FilePreparer::SetGate(std::function<void(const PreparedFile&)> gate) {
 void FilePreparer::SetStopHook(std::function<void()> hook) {
   std::lock_guard<std::mutex> hold(lock_);
   stopHook_ = std::move(hook);
-}
-
-void FilePreparer::SetSleepHook(std::function<void(size_t)> hook) {
-  std::lock_guard<std::mutex> hold(lock_);
-  sleepHook_ = std::move(hook);
 }
 
 size_t FilePreparer::Pending() {
@@ -182,17 +165,10 @@ void FilePreparer::Work() {
   engine::NameCurrentThread("Api.FilePrep");
   std::unique_lock<std::mutex> hold(lock_);
   for (;;) {
-    if (!stopping_ && waiting_.empty()) {
-      ++sleeping_;
-      if (sleepHook_) sleepHook_(sleeping_);
-      wake_.wait(hold, [this] { return stopping_ || !waiting_.empty(); });
-      --sleeping_;
-    }
+    wake_.wait(hold, [this] { return stopping_ || !waiting_.empty(); });
     if (stopping_) return;
     std::shared_ptr<PreparedFile> job = std::move(waiting_.front());
     waiting_.pop_front();
-    // More jobs wait: the next sleeping thread is woken from here, not by the submitter.
-    if (!waiting_.empty() && sleeping_ > 0) wake_.notify_one();
     // A job its task dropped meanwhile is not worked on.
     if (job->dropped.load()) continue;
     ++inWork_;

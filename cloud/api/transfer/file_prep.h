@@ -108,10 +108,6 @@ class FilePreparer {
   void Stop();
   bool Running() const { return running_.load(); }
   void Submit(std::shared_ptr<PreparedFile> job);
-  // Several jobs at once: the caller wakes one sleeping thread at most, and a thread that
-  // takes a job while others wait wakes the next one, so the submitting (engine's) thread
-  // does not pay a wake-up for every file.
-  void Submit(std::vector<std::shared_ptr<PreparedFile>>& jobs);
   // Engine's thread: hands every finished job to its task; the tasks that ended doing so.
   size_t DeliverReady();
 
@@ -119,9 +115,6 @@ class FilePreparer {
   void SetGate(std::function<void(const PreparedFile&)> gate);
   // Tests: runs in Stop before it waits for the threads.
   void SetStopHook(std::function<void()> hook);
-  // Tests: runs, under the pool's lock, as a thread begins to wait for a job, with the
-  // number of threads waiting (it must not call the pool).
-  void SetSleepHook(std::function<void(size_t)> hook);
   // Jobs waiting or in work, and finished ones not handed over yet (any thread).
   size_t Pending();
 
@@ -134,14 +127,12 @@ class FilePreparer {
   std::condition_variable wake_;
   bool stopping_ = false;
   size_t inWork_ = 0;
-  size_t sleeping_ = 0;    // threads waiting for a job
   size_t delivering_ = 0;  // jobs DeliverReady is handing over
   std::deque<std::shared_ptr<PreparedFile>> waiting_;
   std::vector<std::shared_ptr<PreparedFile>> finished_;
   std::function<void()> ready_;
   std::function<void(const PreparedFile&)> gate_;
   std::function<void()> stopHook_;
-  std::function<void(size_t)> sleepHook_;
   std::vector<std::thread> workers_;
 };
 
