@@ -240,12 +240,7 @@ class Task final : public IHttpTask {
 
   CURL* easy_ = nullptr;
   curl_mime* mime_ = nullptr;
-  // The attempt's header lines, "Expect:" first, one after another in headerLines_ with the
-  // list's nodes in headerNodes_ pointing into it: curl only reads the list, so it costs no
-  // allocation a line. Set while an attempt runs, null between attempts.
   curl_slist* headerList_ = nullptr;
-  std::string headerLines_;
-  std::vector<curl_slist> headerNodes_;
   curl_slist* resolveList_ = nullptr;  // the library's host table when the attempt began
   std::string formBody_;
   std::string body_;
@@ -870,7 +865,18 @@ class Library final : public IHttpLibrary {
       curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 0L);
       curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 0L);
     }
-    t->headerList_ = ComposeHeaderList(*t);
+    t->headerList_ = curl_slist_append(nullptr, "Expect:");
+    std::string& line = headerLine_;  // one buffer for every line: curl keeps a copy of each
+    for (auto& [name, value] : t->headers_) {
+      line.assign(name);
+      if (value.empty()) {
+        line += ';';
+      } else {
+        line += ": ";
+        line += value;
+      }
+      t->headerList_ = curl_slist_append(t->headerList_, line.c_str());
+    }
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headerList_);
 
     t->totalUpload_ = 0;
@@ -928,32 +934,6 @@ class Library final : public IHttpLibrary {
       return;
     }
     AddToMulti(t);
-  }
-
-  // The task's headers as curl takes them ("Name: value", or "Name;" for one sent empty),
-  // behind "Expect:" (no 100-continue wait before a body).
-  static curl_slist* ComposeHeaderList(Task& t) {
-    static constexpr std::string_view kNoExpect = "Expect:";
-    size_t size = kNoExpect.size() + 1;
-    for (const auto& [name, value] : t.headers_) size += name.size() + value.size() + 3;
-    std::string& lines = t.headerLines_;
-    lines.clear();
-    lines.reserve(size);  // the nodes point into it: it must not move while they are made
-    std::vector<curl_slist>& nodes = t.headerNodes_;
-    nodes.resize(t.headers_.size() + 1);
-    auto add = [&](size_t at, auto&&... parts) {
-      nodes[at].data = lines.data() + lines.size();
-      (lines.append(parts), ...);
-      lines.push_back('\0');
-      nodes[at].next = at + 1 < nodes.size() ? &nodes[at + 1] : nullptr;
-    };
-    add(0, kNoExpect);
-    for (size_t i = 0; i < t.headers_.size(); ++i) {
-      const auto& [name, value] = t.headers_[i];
-      if (value.empty()) add(i + 1, name, std::string_view(";"));
-      else add(i + 1, name, std::string_view(": "), value);
-    }
-    return nodes.data();
   }
 
   // An attempt's easy handle: one an ended attempt left, reset to curl's defaults, or a new
@@ -1022,7 +1002,10 @@ class Library final : public IHttpLibrary {
       curl_slist_free_all(t->resolveList_);
       t->resolveList_ = nullptr;
     }
-    t->headerList_ = nullptr;  // its lines stay with the task for a next attempt
+    if (t->headerList_) {
+      curl_slist_free_all(t->headerList_);
+      t->headerList_ = nullptr;
+    }
     for (auto& p : t->parts_) {
       if (p.file) {
         std::fclose(p.file);
@@ -1606,6 +1589,7 @@ class Library final : public IHttpLibrary {
   std::vector<int> moved_;
   std::vector<int> paused_;
   std::multimap<Clock::time_point, int> retries_;
+  std::string headerLine_;  // whoever drives the transfers: an attempt's header line, made for curl to copy
   // At most this many transfers are with curl at once, the rest wait here in order: as many
   // as curl may open connections, so that curl, which walks every handle it holds on each
   // turn, never holds thousands of queued ones.
