@@ -1456,6 +1456,55 @@ TEST(NetulScriptedPeerTest, AFollowedRedirectLeavesTheLastResponsesHeadersAndThe
   HttpUninit(library);
 }
 
+TEST(NetulScriptedPeerTest, EachAttemptSendsTheRequestsOwnHeaderLines) {
+  // Two requests on one library, each with a first attempt the peer refuses: every attempt
+  // carries its own request's lines (the last value set for a name, an empty one as "Name:"),
+  // no "Expect" before a body, and nothing of the other request.
+  int answered = 0;
+  ScriptedPeer peer([&](const std::string&) {
+    return std::string(++answered % 2 == 1 ? "HTTP/1.1 503 Busy\r\nContent-Length: 0\r\n\r\n"
+                                           : "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+  });
+  ASSERT_NE(peer.Port(), 0);
+  IHttpLibrary* library = HttpInit();
+  struct Case {
+    const char* path;
+    std::vector<std::pair<const char*, const char*>> set;
+    std::vector<std::string> lines, absent;
+  } cases[] = {
+      {"/one",
+       {{"Cookie", "a=1"}, {"X-Empty", ""}, {"cookie", "a=2; b=3"}, {"X-Long", "0123456789abcdef0123456789"}},
+       {"\r\nCookie: a=2; b=3\r\n", "\r\nX-Empty:\r\n", "\r\nX-Long: 0123456789abcdef0123456789\r\n"},
+       {"a=1", "Expect", "X-Other"}},
+      {"/two", {{"X-Other", "z"}}, {"\r\nX-Other: z\r\n"}, {"Cookie", "X-Empty", "X-Long", "Expect"}},
+  };
+  size_t seen = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    Recorder recorder;
+    IHttpTask* task = library->CreateTask();
+    task->SetCallback(&recorder);
+    task->SetOptionInt("retry", 1);
+    task->SetOptionInt("retry_delay_next", 0);
+    for (const auto& [name, value] : c.set) task->SetHeaderA(name, value);
+    task->AddFormFieldA("name", "value");
+    ASSERT_TRUE(task->StartA(1, peer.Url(c.path).c_str()));
+    ASSERT_TRUE(recorder.WaitFinal());
+    EXPECT_EQ(recorder.Last().httpStatus, 200);
+    EXPECT_EQ(recorder.Last().attempts, 2);
+    task->Release();
+    const std::vector<std::string> heads = peer.Heads();
+    ASSERT_EQ(heads.size(), seen + 2);
+    for (size_t i = seen; i < heads.size(); ++i) {
+      for (const std::string& line : c.lines) EXPECT_NE(heads[i].find(line), std::string::npos) << line << heads[i];
+      for (const std::string& text : c.absent) EXPECT_EQ(heads[i].find(text), std::string::npos) << text << heads[i];
+    }
+    EXPECT_EQ(heads[seen], heads[seen + 1]);
+    seen = heads.size();
+  }
+  HttpUninit(library);
+}
+
 TEST(NetulScriptedPeerTest, ARequestSendsOnlyItsOwnSettingsAfterOthersOnTheSameConnection) {
   // One connection carries requests of every kind in turn, each on the handle an earlier
   // one ended with: a request's head is the same as when it is the library's first, and
